@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Database login typed on the login page; the texts are kept as given.
+class TBDUsuario
+{
+public:
+    TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host,
+               const QString &Porta, const QString &Usuario, const QString &Senha);
+
+    const QString &Empresa() const { return fEmpresa; }
+    const QString &BD() const { return fBD; }
+    const QString &Host() const { return fHost; }
+    const QString &Porta() const { return fPorta; }
+    const QString &Usuario() const { return fUsuario; }
+    const QString &Senha() const { return fSenha; }
+
+private:
+    QString fEmpresa;
+    QString fBD;
+    QString fHost;
+    QString fPorta;
+    QString fUsuario;
+    QString fSenha;
+};
+
+// Drives the MySQL/MariaDB command-line clients found on PATH.
+class TBDUtils
+{
+public:
+    // Bytes of the dump written so far; may throw EOrvaCancelado to stop the dump.
+    using TDumpAndamento = std::function<void(qint64 Bytes)>;
+
+    explicit TBDUtils(const TBDUsuario &Usuario);
+
+    // Dumps BD into DumpNome() (set before the dump runs); raises on any failure.
+    void DumpCriar(const TDumpAndamento &Andamento = {});
+    const QString &DumpNome() const { return fDumpNome; }
+
+    // Feeds the script to the client; raises with the client's text if it printed anything.
+    void ExecutarArquivo(const QString &Arquivo);
+    // Runs one statement and returns what the client printed: a header line, then one per row.
+    QString ExecutarConsulta(const QString &Consulta);
+
+    // "backup_" + company (spaces to "_", lower case) + "_" + yyyy-MM-dd_HH-mm-ss + ".sql".
+    static QString DumpNomeMontar(const QString &Empresa, const QDateTime &Momento);
+    // First of Nomes found on PATH (".exe" added on Windows); empty if none.
+    static QString ProgramaLocalizar(const QStringList &Nomes);
+
+private:
+    TBDUsuario fUsuario;
+    QString fDumpNome;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What a caller may add to a plain run.
+struct TExecOpcoes
+{
+    // Bytes written to the child's standard input, which is then closed.
+    QByteArray Entrada;
+    // When set, the child's standard input is read from this file instead of Entrada.
+    QString EntradaArquivo;
+    // Receives the merged output bytes as they arrive.
+    std::function<void(const QByteArray &)> Saida;
+    // Called every IntervaloMs while the child runs. It may throw (EOrvaCancelado): the child
+    // is then killed and the exception leaves ExecuteAndWait once the child is gone.
+    std::function<void()> Andamento;
+    int IntervaloMs = 200;
+    // Unix: files the child creates are readable by the user only (umask 077).
+    bool Privado = false;
+};
+
+struct TExecResultado
+{
+    QString Saida;          // standard output and error, in arrival order
+    int CodigoSaida = 0;    // exit status
+    bool Terminou = true;   // false when the child crashed or was killed
+    bool Sucesso() const { return Terminou && CodigoSaida == 0; }
+};
+
+class TExecUtils final
+{
+public:
+    TExecUtils() = delete;
+
+    // Full path of a new, empty, uniquely named file in the temporary folder, mode 0600.
+    // Empty when no file could be made.
+    static QString ArquivoTemporarioNome();
+
+    // Runs Programa with Argumentos (no command interpreter) in the folder Work and waits for
+    // it with the GUI's events served. Raises EOrvaErro when the program cannot be started.
+    static TExecResultado ExecuteAndWait(const QString &Programa, const QStringList &Argumentos,
+                                         const QString &Work, bool Mostrar,
+                                         const TExecOpcoes &Opcoes = {});
+};
