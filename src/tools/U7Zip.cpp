@@ -1,0 +1,252 @@
+#include "U7Zip.h"
+
+#include "UErro.h"
+#include "UExecUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// Archive types 7-Zip writes, by the name's extension.
+QString TipoCriacao(const QString &ArquivoNome)
+{
+    const QString Extensao = QFileInfo(ArquivoNome).suffix().toLower();
+    if (Extensao == QLatin1String("7z") || Extensao == QLatin1String("zip") ||
+        Extensao == QLatin1String("tar") || Extensao == QLatin1String("wim"))
+        return Extensao;
+    return QString();
+}
+
+bool FormatoLeitura(const QString &ArquivoNome)
+{
+    static const QStringList Extensoes = {
+        QStringLiteral("7z"),  QStringLiteral("zip"), QStringLiteral("rar"),
+        QStringLiteral("tar"), QStringLiteral("gz"),  QStringLiteral("tgz"),
+        QStringLiteral("bz2"), QStringLiteral("tbz"), QStringLiteral("tbz2"),
+        QStringLiteral("xz"),  QStringLiteral("txz"), QStringLiteral("lzma"),
+        QStringLiteral("zst"), QStringLiteral("cab"), QStringLiteral("iso"),
+        QStringLiteral("wim"), QStringLiteral("arj"), QStringLiteral("cpio"),
+        QStringLiteral("rpm"), QStringLiteral("deb"), QStringLiteral("lzh")};
+    return Extensoes.contains(QFileInfo(ArquivoNome).suffix().toLower());
+}
+
+// With -bsp1 7-Zip redraws its progress line between backspaces, even through a pipe:
+// "  45% 3 + arquivo". A percent counts only at the start of such a segment.
+class TLeitorProgresso
+{
+public:
+    // Last percent seen in Bloco, or -1.
+    int Ler(const QByteArray &Bloco)
+    {
+        fResto += Bloco;
+        static const QRegularExpression Padrao(QStringLiteral("(?:^|[\\x08\\r\\n])\\s*(\\d{1,3})%"));
+        int Valor = -1;
+        auto Busca = Padrao.globalMatch(QString::fromLatin1(fResto));
+        while (Busca.hasNext())
+            Valor = Busca.next().captured(1).toInt();
+        // Keep the tail: a percent may be cut between two blocks.
+        const int Corte = qMax(fResto.lastIndexOf('\b'), fResto.lastIndexOf('\n'));
+        fResto = Corte >= 0 ? fResto.mid(Corte) : fResto.right(16);
+        return Valor > 100 ? -1 : Valor;
+    }
+
+private:
+    QByteArray fResto;
+};
+
+// 7-Zip's own reason, without the progress redraws and prompts mixed into its output.
+QString MotivoExtrair(const QString &Saida)
+{
+    QString Texto = Saida;
+    Texto.replace(QRegularExpression(QStringLiteral("[\\x08\\r]+")), QStringLiteral("\n"));
+    static const QRegularExpression Ruido(
+        QStringLiteral("^(\\d+%.*|\\d+M Scan.*|Scanning.*|Enter password.*|Verify password.*)$"));
+    QStringList Linhas;
+    for (QString Linha : Texto.split(QLatin1Char('\n'))) {
+        Linha = Linha.trimmed();
+        if (Linha.isEmpty() || Ruido.match(Linha).hasMatch() || Linhas.contains(Linha))
+            continue;
+        Linhas << Linha;
+    }
+    if (Linhas.size() > 12)
+        Linhas = Linhas.mid(0, 12) << QStringLiteral("...");
+    return Linhas.join(QLatin1Char('\n'));
+}
+
+QString FalhaMensagem(const QString &Inicio, const TExecResultado &Resultado)
+{
+    QString Motivo = MotivoExtrair(Resultado.Saida);
+    if (Motivo.isEmpty())
+        Motivo = Resultado.Terminou
+                     ? QStringLiteral("O 7-Zip terminou com o código de saída %1")
+                           .arg(Resultado.CodigoSaida)
+                     : QStringLiteral("O 7-Zip terminou de forma anormal");
+    return Inicio + QLatin1Char('\n') + Motivo;
+}
+
+QString Nativo(const QString &Caminho)
+{
+    return QDir::toNativeSeparators(Caminho);
+}
+
+} // namespace
+
+void T7Zip::Escalar(qint64 &Value, qint64 &MaxValue)
+{
+    while (static_cast<quint64>(MaxValue) > 255) {
+        MaxValue = static_cast<qint64>(static_cast<quint64>(MaxValue) >> 8);
+        Value = static_cast<qint64>(static_cast<quint64>(Value) >> 8);
+    }
+}
+
+QString T7Zip::ProgramaLocalizar()
+{
+    for (const char *Nome : {"7zz", "7z", "7za"}) {
+        const QString Caminho = QStandardPaths::findExecutable(QString::fromLatin1(Nome));
+        if (!Caminho.isEmpty())
+            return Caminho;
+    }
+    throw EOrvaErro(QStringLiteral("Não foi possível localizar o 7-Zip (7zz, 7z ou 7za)"));
+}
+
+void T7Zip::RegisterProgress(T7ZipProgress *Progress)
+{
+    fProgressList.append(Progress);
+}
+
+void T7Zip::ProgressoAvisar(qint64 Value, qint64 MaxValue)
+{
+    Escalar(Value, MaxValue);
+    for (T7ZipProgress *Observador : fProgressList)
+        Observador->Progress(Value, MaxValue);
+}
+
+void T7Zip::Compactar(const QString &Arquivo, const QString &ArquivoNome, const QString &Senha)
+{
+    Compactar(QStringList{Arquivo}, ArquivoNome, Senha);
+}
+
+void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome,
+                      const QString &Senha)
+{
+    const QString Tipo = TipoCriacao(ArquivoNome);
+    if (Tipo.isEmpty())
+        throw EOrvaErro(QStringLiteral("Formato não suportado"));
+    const QString Programa = ProgramaLocalizar();
+    const QFileInfo Destino(ArquivoNome);
+
+    // 7-Zip writes into a private folder beside the target: a cancelled or failed run leaves
+    // nothing behind, and an existing archive is replaced, never added to.
+    QTemporaryDir Trabalho(Destino.absolutePath() + QStringLiteral("/.orv7z-XXXXXX"));
+    if (!Trabalho.isValid() || !QDir(Trabalho.path()).mkdir(QStringLiteral("vazio")))
+        throw EOrvaErro(QStringLiteral("Não foi possível criar o arquivo %1")
+                            .arg(Nativo(Destino.absoluteFilePath())));
+    const QString Parcial = Trabalho.filePath(Destino.fileName());
+
+    QStringList Argumentos = {QStringLiteral("a"), QStringLiteral("-t") + Tipo,
+                              QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
+                              QStringLiteral("-spd"), QStringLiteral("-y")};
+    TExecOpcoes Opcoes;
+    if (!Senha.isEmpty()) {
+        // "-p" alone: 7-Zip reads the password from its standard input.
+        Argumentos << QStringLiteral("-p");
+        Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
+    }
+    Argumentos << QStringLiteral("--") << Parcial;
+    // Absolute, cleaned paths: a trailing separator is dropped so a folder keeps its name.
+    for (const QString &Arquivo : Arquivos)
+        Argumentos << QDir::cleanPath(QFileInfo(Arquivo).absoluteFilePath());
+
+    TLeitorProgresso Leitor;
+    qint64 Ultimo = 0;
+    Opcoes.Saida = [&](const QByteArray &Bloco) {
+        const int Valor = Leitor.Ler(Bloco);
+        if (Valor >= 0 && Valor != Ultimo) {
+            Ultimo = Valor;
+            ProgressoAvisar(Ultimo, 100);
+        }
+    };
+    // A steady report even when the percent stands still, so a cancel is seen promptly.
+    Opcoes.Andamento = [&] { ProgressoAvisar(Ultimo, 100); };
+    Opcoes.Privado = true;
+
+    // With no paths 7-Zip takes the working folder's contents: an empty folder gives an
+    // empty archive.
+    const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
+        Programa, Argumentos, Trabalho.filePath(QStringLiteral("vazio")), false, Opcoes);
+    if (!Resultado.Sucesso() || !QFileInfo::exists(Parcial))
+        throw EOrvaErro(FalhaMensagem(
+            QStringLiteral("Não foi possível criar o arquivo compactado %1.")
+                .arg(Nativo(Destino.absoluteFilePath())),
+            Resultado));
+
+    QFile::setPermissions(Parcial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (Destino.exists() && !QFile::remove(Destino.absoluteFilePath()))
+        throw EOrvaErro(QStringLiteral("Não foi possível substituir o arquivo %1")
+                            .arg(Nativo(Destino.absoluteFilePath())));
+    if (!QFile::rename(Parcial, Destino.absoluteFilePath()))
+        throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo %1")
+                            .arg(Nativo(Destino.absoluteFilePath())));
+    ProgressoAvisar(100, 100);
+}
+
+void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
+                    const QString &Senha)
+{
+    // The first volume of a split set names the set by its base name.
+    QString Nome = ArquivoNome;
+    if (Nome.endsWith(QLatin1String(".001"), Qt::CaseInsensitive))
+        Nome.chop(4);
+    if (!FormatoLeitura(Nome))
+        throw EOrvaErro(QStringLiteral("Formato não suportado"));
+    const QString Programa = ProgramaLocalizar();
+
+    const QString Origem = QFileInfo(ArquivoNome).absoluteFilePath();
+    if (!QFileInfo(Origem).isFile())
+        throw EOrvaErro(QStringLiteral("O arquivo %1 não existe").arg(Nativo(Origem)));
+    const QString Destino = QFileInfo(DiretorioDestino).absoluteFilePath();
+    if (!QFileInfo(Destino).isDir()) {
+        if (!QDir().mkpath(Destino))
+            throw EOrvaErro(
+                QStringLiteral("Não foi possível criar a pasta %1").arg(Nativo(Destino)));
+        QFile::setPermissions(Destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+    }
+
+    // The password always comes on standard input, then the input is closed: an encrypted
+    // archive opened with the wrong or an empty password fails instead of waiting at a prompt.
+    // 7-Zip itself drops absolute paths, ".." parts and links that point outside the folder.
+    TExecOpcoes Opcoes;
+    Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
+    TLeitorProgresso Leitor;
+    qint64 Ultimo = 0;
+    Opcoes.Saida = [&](const QByteArray &Bloco) {
+        const int Valor = Leitor.Ler(Bloco);
+        if (Valor >= 0 && Valor != Ultimo) {
+            Ultimo = Valor;
+            ProgressoAvisar(Ultimo, 100);
+        }
+    };
+    Opcoes.Andamento = [&] { ProgressoAvisar(Ultimo, 100); };
+    Opcoes.Privado = true;
+
+    const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
+        Programa,
+        {QStringLiteral("x"), QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
+         QStringLiteral("-y"), QStringLiteral("-aoa"), QStringLiteral("-p"),
+         QStringLiteral("-o") + Destino, QStringLiteral("--"), Origem},
+        Destino, false, Opcoes);
+    if (!Resultado.Sucesso()) {
+        const QString Inicio =
+            Resultado.Saida.contains(QLatin1String("Wrong password"))
+                ? QStringLiteral("Senha incorreta ou arquivo danificado: %1.").arg(Nativo(Origem))
+                : QStringLiteral("Não foi possível extrair o arquivo %1.").arg(Nativo(Origem));
+        throw EOrvaErro(FalhaMensagem(Inicio, Resultado));
+    }
+    ProgressoAvisar(100, 100);
+}

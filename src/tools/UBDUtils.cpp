@@ -1,0 +1,209 @@
+#include "UBDUtils.h"
+
+#include "UErro.h"
+#include "UExecUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+TBDUsuario::TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host,
+                       const QString &Porta, const QString &Usuario, const QString &Senha)
+    : fEmpresa(Empresa), fBD(BD), fHost(Host), fPorta(Porta), fUsuario(Usuario), fSenha(Senha)
+{
+}
+
+namespace {
+
+// Option file values are quoted so that '#' does not start a comment; inside the quotes the
+// client undoes backslash escapes.
+QByteArray OpcaoValor(const QString &Valor)
+{
+    QByteArray Texto;
+    for (const char C : Valor.toLocal8Bit()) {
+        switch (C) {
+        case '\\': Texto += "\\\\"; break;
+        case '"': Texto += "\\\""; break;
+        case '\'': Texto += "\\'"; break;
+        case '\n': Texto += "\\n"; break;
+        case '\r': Texto += "\\r"; break;
+        case '\t': Texto += "\\t"; break;
+        default: Texto += C;
+        }
+    }
+    return '"' + Texto + '"';
+}
+
+// The login goes to the clients through a private option file, never their arguments, so
+// no other process can read the password; the file is removed when the run ends.
+class TOpcoesArquivo
+{
+public:
+    explicit TOpcoesArquivo(const TBDUsuario &Usuario)
+        : fNome(TExecUtils::ArquivoTemporarioNome())
+    {
+        if (fNome.isEmpty())
+            throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
+                                .arg(QDir::toNativeSeparators(QDir::tempPath())));
+        QByteArray Conteudo = "[client]\n";
+        Conteudo += "user=" + OpcaoValor(Usuario.Usuario()) + '\n';
+        Conteudo += "password=" + OpcaoValor(Usuario.Senha()) + '\n';
+        if (!Usuario.Host().isEmpty())
+            Conteudo += "host=" + OpcaoValor(Usuario.Host()) + '\n';
+        if (!Usuario.Porta().isEmpty())
+            Conteudo += "port=" + OpcaoValor(Usuario.Porta()) + '\n';
+        QFile Arquivo(fNome);
+        if (!Arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            Arquivo.write(Conteudo) != Conteudo.size() || !Arquivo.flush()) {
+            QFile::remove(fNome);
+            throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo temporário %1")
+                                .arg(fNome));
+        }
+    }
+    ~TOpcoesArquivo() { QFile::remove(fNome); }
+    TOpcoesArquivo(const TOpcoesArquivo &) = delete;
+    TOpcoesArquivo &operator=(const TOpcoesArquivo &) = delete;
+
+    // Must be the client's first argument.
+    QString Argumento() const { return QStringLiteral("--defaults-extra-file=") + fNome; }
+
+private:
+    QString fNome;
+};
+
+// Why a run failed; empty when it succeeded. Printed text is the tool's own message.
+QString FalhaMensagem(const TExecResultado &Resultado, const QString &Programa)
+{
+    if (!Resultado.Saida.isEmpty())
+        return Resultado.Saida;
+    if (!Resultado.Terminou)
+        return QStringLiteral("O programa %1 terminou de forma anormal")
+            .arg(QDir::toNativeSeparators(Programa));
+    if (Resultado.CodigoSaida != 0)
+        return QStringLiteral("O programa %1 terminou com o código de saída %2")
+            .arg(QDir::toNativeSeparators(Programa))
+            .arg(Resultado.CodigoSaida);
+    return QString();
+}
+
+// Any printed text is failure, and so is a non-zero exit status with no text.
+void ResultadoVerificar(const TExecResultado &Resultado, const QString &Programa)
+{
+    const QString Mensagem = FalhaMensagem(Resultado, Programa);
+    if (!Mensagem.isEmpty())
+        throw EOrvaErro(Mensagem);
+}
+
+QString ClienteLocalizar()
+{
+    const QString Programa =
+        TBDUtils::ProgramaLocalizar({QStringLiteral("mysql"), QStringLiteral("mariadb")});
+    if (Programa.isEmpty())
+        throw EOrvaErro(QStringLiteral("Não foi possível localizar o mysql.exe"));
+    return Programa;
+}
+
+} // namespace
+
+TBDUtils::TBDUtils(const TBDUsuario &Usuario) : fUsuario(Usuario) {}
+
+QString TBDUtils::DumpNomeMontar(const QString &Empresa, const QDateTime &Momento)
+{
+    QString Parte = Empresa;
+    Parte.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return QStringLiteral("backup_") + QLocale::system().toLower(Parte) + QLatin1Char('_') +
+           Momento.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".sql");
+}
+
+QString TBDUtils::ProgramaLocalizar(const QStringList &Nomes)
+{
+    // findExecutable walks PATH in order and adds the Windows suffixes itself.
+    for (const QString &Nome : Nomes) {
+        const QString Caminho = QStandardPaths::findExecutable(Nome);
+        if (!Caminho.isEmpty())
+            return Caminho;
+    }
+    return QString();
+}
+
+void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
+{
+    const QString Temporario = TExecUtils::ArquivoTemporarioNome();
+    if (Temporario.isEmpty())
+        throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
+                            .arg(QDir::toNativeSeparators(QDir::tempPath())));
+    fDumpNome = QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() + QLatin1Char('/') +
+                                         DumpNomeMontar(fUsuario.Empresa(),
+                                                        QDateTime::currentDateTime()));
+    try {
+        const QString Programa = ProgramaLocalizar(
+            {QStringLiteral("mysqldump"), QStringLiteral("mariadb-dump")});
+        if (Programa.isEmpty())
+            throw EOrvaErro(QStringLiteral("Não foi possível localizar o mysqldump.exe"));
+
+        const TOpcoesArquivo Opcoes(fUsuario);
+        // A complete backup: routines, events and triggers, InnoDB read in one snapshot.
+        // "--" ends the options, so no database name can be taken for one.
+        const QStringList Argumentos = {
+            Opcoes.Argumento(),
+            QStringLiteral("--routines"),
+            QStringLiteral("--events"),
+            QStringLiteral("--triggers"),
+            QStringLiteral("--single-transaction"),
+            QStringLiteral("--default-character-set=utf8mb4"),
+            QStringLiteral("--result-file=") + Temporario,
+            QStringLiteral("--"),
+            fUsuario.BD(),
+        };
+        TExecOpcoes Execucao;
+        Execucao.Privado = true;
+        if (Andamento)
+            Execucao.Andamento = [&] { Andamento(QFileInfo(Temporario).size()); };
+        const TExecResultado Resultado =
+            TExecUtils::ExecuteAndWait(Programa, Argumentos, QDir::rootPath(), false, Execucao);
+        ResultadoVerificar(Resultado, Programa);
+    } catch (const EOrvaCancelado &) {
+        QFile::remove(Temporario);
+        throw;
+    }
+    // A failed dump leaves its temporary file, as far as the tool wrote it, for inspection;
+    // a cancelled one is removed above.
+
+    if (QFile::exists(fDumpNome) && !QFile::remove(fDumpNome))
+        throw EOrvaErro(QStringLiteral("Não foi possível substituir o arquivo de dump existente"));
+    if (!QFile::rename(Temporario, fDumpNome))
+        throw EOrvaErro(QStringLiteral("Não foi possível renomear o arquivo de dump"));
+    QFile::setPermissions(fDumpNome, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TBDUtils::ExecutarArquivo(const QString &Arquivo)
+{
+    const QString Programa = ClienteLocalizar();
+    if (!QFileInfo(Arquivo).isFile())
+        throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo %1")
+                            .arg(QDir::toNativeSeparators(Arquivo)));
+    const TOpcoesArquivo Opcoes(fUsuario);
+    TExecOpcoes Execucao;
+    Execucao.EntradaArquivo = Arquivo;
+    const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
+        Programa, {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD()},
+        QDir::rootPath(), false, Execucao);
+    ResultadoVerificar(Resultado, Programa);
+}
+
+QString TBDUtils::ExecutarConsulta(const QString &Consulta)
+{
+    const QString Programa = ClienteLocalizar();
+    const TOpcoesArquivo Opcoes(fUsuario);
+    const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
+        Programa,
+        {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD(),
+         QStringLiteral("--execute=") + Consulta},
+        QDir::rootPath(), false);
+    // The client's text is returned as printed; a failed run is an error, never a result.
+    if (!Resultado.Sucesso())
+        throw EOrvaErro(FalhaMensagem(Resultado, Programa));
+    return Resultado.Saida;
+}

@@ -1,0 +1,133 @@
+#include "UExecUtils.h"
+
+#include "UErro.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <exception>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+QString TExecUtils::ArquivoTemporarioNome()
+{
+    // QTemporaryFile creates the file exclusively with mode 0600.
+    QTemporaryFile Arquivo(QDir::tempPath() + QStringLiteral("/~ORVXXXXXX.tmp"));
+    Arquivo.setAutoRemove(false);
+    if (!Arquivo.open())
+        return QString();
+    return QDir::toNativeSeparators(Arquivo.fileName());
+}
+
+namespace {
+
+void JanelaDefinir(QProcess &Processo, bool Mostrar)
+{
+#ifdef Q_OS_WIN
+    Processo.setCreateProcessArgumentsModifier(
+        [Mostrar](QProcess::CreateProcessArguments *Args) {
+            Args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+            Args->startupInfo->wShowWindow = Mostrar ? SW_SHOWNORMAL : SW_HIDE;
+        });
+#else
+    Q_UNUSED(Processo);
+    Q_UNUSED(Mostrar);
+#endif
+}
+
+} // namespace
+
+TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QStringList &Argumentos,
+                                          const QString &Work, bool Mostrar,
+                                          const TExecOpcoes &Opcoes)
+{
+    QProcess Processo;
+    Processo.setProcessChannelMode(QProcess::MergedChannels);
+    Processo.setProgram(Programa);
+    Processo.setArguments(Argumentos);
+    if (!Work.isEmpty())
+        Processo.setWorkingDirectory(Work);
+    if (!Opcoes.EntradaArquivo.isEmpty())
+        Processo.setStandardInputFile(Opcoes.EntradaArquivo);
+    JanelaDefinir(Processo, Mostrar);
+#ifndef Q_OS_WIN
+    if (Opcoes.Privado)
+        Processo.setChildProcessModifier([] { ::umask(077); });
+#endif
+
+    QByteArray Saida;
+    std::exception_ptr Erro;
+    bool Fim = false;
+    QEventLoop Laco;
+
+    // Nothing may throw through Qt's event loop: a callback's exception is kept, the child
+    // killed, and the exception rethrown after the wait.
+    auto Guardar = [&](const std::function<void()> &Acao) {
+        if (Erro)
+            return;
+        try {
+            Acao();
+        } catch (...) {
+            Erro = std::current_exception();
+            Processo.kill();
+        }
+    };
+
+    QObject::connect(&Processo, &QProcess::readyReadStandardOutput, &Laco, [&] {
+        const QByteArray Bloco = Processo.readAllStandardOutput();
+        Saida += Bloco;
+        if (Opcoes.Saida && !Bloco.isEmpty())
+            Guardar([&] { Opcoes.Saida(Bloco); });
+    });
+    QObject::connect(&Processo, &QProcess::finished, &Laco, [&] {
+        Fim = true;
+        Laco.quit();
+    });
+
+    Processo.start(QIODevice::ReadWrite);
+    if (!Processo.waitForStarted(-1))
+        throw EOrvaErro(QStringLiteral("Não foi possível executar o programa %1: %2")
+                            .arg(Programa, Processo.errorString()));
+
+    if (Opcoes.EntradaArquivo.isEmpty()) {
+        if (!Opcoes.Entrada.isEmpty())
+            Processo.write(Opcoes.Entrada);
+        Processo.closeWriteChannel();
+    }
+
+    QTimer Relogio;
+    if (Opcoes.Andamento) {
+        QObject::connect(&Relogio, &QTimer::timeout, &Laco,
+                         [&] { Guardar([&] { Opcoes.Andamento(); }); });
+        Relogio.start(qMax(10, Opcoes.IntervaloMs));
+    }
+
+    if (!Fim)
+        Laco.exec();
+    // When the application is quitting every event loop returns at once, and a new one would
+    // too: keep serving events, blocking until the next one, until the child has really ended.
+    while (!Fim)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Relogio.stop();
+
+    const QByteArray Resto = Processo.readAllStandardOutput();
+    Saida += Resto;
+    if (Opcoes.Saida && !Resto.isEmpty())
+        Guardar([&] { Opcoes.Saida(Resto); });
+    if (Erro)
+        std::rethrow_exception(Erro);
+
+    TExecResultado Resultado;
+    Resultado.Saida = QString::fromLocal8Bit(Saida);
+    Resultado.CodigoSaida = Processo.exitCode();
+    Resultado.Terminou = Processo.exitStatus() == QProcess::NormalExit;
+    return Resultado;
+}
