@@ -1,0 +1,41 @@
+#include "UAplicacao.h"
+#include "UTarefas.h"
+#include "fInicio.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+// The pages are laid out for Tahoma; off Windows, Wine's metric-compatible Tahoma keeps them aligned.
+void TahomaCarregar()
+{
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        return;
+    for (const char *Arquivo : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        if (QFile::exists(QString::fromLatin1(Arquivo)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(Arquivo));
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TAplicacao Aplicacao(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orva Sistemas"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvaSuporte"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSAO));
+
+    // Qt's own dialogs (file choosers) in Portuguese where the translation is installed.
+    QTranslator Traducao;
+    if (Traducao.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&Traducao);
+
+    TahomaCarregar();
+    TarefasRegistrar();
+
+    TfrmInicio Inicio;
+    Inicio.show();
+    return Aplicacao.exec();
+}

@@ -1,0 +1,37 @@
+# Shared by scripts/run and scripts/test: install what is missing, then configure and build.
+set -euo pipefail
+
+RAIZ=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${ORVA_BUILD:-$RAIZ/build}
+
+PACOTES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  libssh2-1-dev libssl-dev
+  7zip mariadb-server mariadb-client openssh-server openssh-client
+  xvfb xauth fonts-dejavu-core fonts-wine
+)
+
+instalar_pacotes() {
+  local faltam=()
+  local p
+  for p in "${PACOTES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      faltam+=("$p")
+    fi
+  done
+  [ ${#faltam[@]} -eq 0 ] && return 0
+  echo "Instalando pacotes: ${faltam[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Execute como root para instalar: ${faltam[*]}" >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${faltam[@]}"
+}
+
+compilar() {
+  cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)"
+}

@@ -1,0 +1,14 @@
+#include "fTermino.h"
+#include "ui_fTermino.h"
+
+#include <QPushButton>
+
+TfrmTermino::TfrmTermino(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmTermino>())
+{
+    ui->setupUi(this);
+    btnCancelar->hide();
+    btnAvancar->setText(QStringLiteral("Finalizar"));
+    btnAvancar->move(544, btnAvancar->y());
+}
+
+TfrmTermino::~TfrmTermino() = default;

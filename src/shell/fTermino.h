@@ -1,0 +1,21 @@
+#pragma once
+
+#include "fPasso.h"
+
+namespace Ui {
+class TfrmTermino;
+}
+
+// The final page: "Finalizar" advances past the last step, which ends the program.
+class TfrmTermino final : public TfrmPasso
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmTermino)
+
+public:
+    explicit TfrmTermino(QWidget *Dono = nullptr);
+    ~TfrmTermino() override;
+
+private:
+    std::unique_ptr<Ui::TfrmTermino> ui;
+};
