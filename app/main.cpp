@@ -1,4 +1,5 @@
 #include "UAplicacao.h"
+#include "UConfiguracao.h"
 #include "UTarefas.h"
 #include "fInicio.h"
 
@@ -31,6 +32,12 @@ int main(int argc, char *argv[])
     if (Traducao.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&Traducao);
+
+    // "--ini ARQUIVO" reads the settings from another file (the demo sandbox uses it).
+    const QStringList Argumentos = QCoreApplication::arguments();
+    const qsizetype Ini = Argumentos.indexOf(QStringLiteral("--ini"));
+    if (Ini > 0 && Ini + 1 < Argumentos.size())
+        TConfiguracao::ArquivoDefinir(Argumentos.at(Ini + 1));
 
     TahomaCarregar();
     TarefasRegistrar();

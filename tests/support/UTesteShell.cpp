@@ -1,0 +1,61 @@
+#include "UTesteShell.h"
+
+#include "UAplicacao.h"
+#include "UMensagem.h"
+#include "UPassos.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+TTesteRespostas::TTesteRespostas()
+{
+    TDialogos::MensagemGanchoDefinir([this](const QString &Texto, const QString &Titulo, int Flags) {
+        Mensagens << TMensagem{Texto, Titulo, Flags};
+        if (!fRespostas.isEmpty())
+            return fRespostas.takeFirst();
+        return (Flags & 0xF) == MB_YESNO ? int(IDNO) : int(IDOK);
+    });
+    auto Arquivo = [this](const QString &Titulo, const QString &, const QString &) {
+        ArquivosPerguntados << Titulo;
+        return fArquivos.isEmpty() ? QString() : fArquivos.takeFirst();
+    };
+    TDialogos::ArquivoAbrirGanchoDefinir(Arquivo);
+    TDialogos::ArquivoSalvarGanchoDefinir(Arquivo);
+    TDialogos::PastaExibirGanchoDefinir([this](const QString &Caminho) { PastasExibidas << Caminho; });
+
+    fModais.setInterval(30);
+    QObject::connect(&fModais, &QTimer::timeout, [this] {
+        QWidget *Modal = QApplication::activeModalWidget();
+        if (!Modal)
+            return;
+        if (auto *Ok = Modal->findChild<QPushButton *>(QStringLiteral("btnOk"))) {
+            ModaisFechados << Modal->windowTitle();
+            Ok->click();
+        }
+    });
+}
+
+TTesteRespostas::~TTesteRespostas()
+{
+    TDialogos::MensagemGanchoDefinir({});
+    TDialogos::ArquivoAbrirGanchoDefinir({});
+    TDialogos::ArquivoSalvarGanchoDefinir({});
+    TDialogos::PastaExibirGanchoDefinir({});
+}
+
+void TTesteRespostas::ModaisFechar(bool Fechar)
+{
+    if (Fechar)
+        fModais.start();
+    else
+        fModais.stop();
+}
+
+void TestePassosReiniciar(QWidget *Principal)
+{
+    TPassos::Reiniciar();
+    TPassos::FormPrincipalDefinir(Principal);
+    TAplicacao::TerminadoRedefinir();
+    TAplicacao::DumpNomeDefinir(QString());
+}
