@@ -218,8 +218,9 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                                            QFileDevice::ExeOwner);
     }
 
-    // The password always comes on standard input, then the input is closed: an encrypted
-    // archive opened with the wrong or an empty password fails instead of waiting at a prompt.
+    // No "-p": on extraction that would mean an empty password. 7-Zip asks for the password
+    // when it meets encrypted data and reads it from standard input, which then ends: a wrong
+    // or empty password fails instead of waiting at a prompt.
     // 7-Zip itself drops absolute paths, ".." parts and links that point outside the folder.
     TExecOpcoes Opcoes;
     Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
@@ -238,7 +239,7 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa,
         {QStringLiteral("x"), QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
-         QStringLiteral("-y"), QStringLiteral("-aoa"), QStringLiteral("-p"),
+         QStringLiteral("-y"), QStringLiteral("-aoa"),
          QStringLiteral("-o") + Destino, QStringLiteral("--"), Origem},
         Destino, false, Opcoes);
     if (!Resultado.Sucesso()) {

@@ -1,0 +1,340 @@
+#include "TVigiaProcessos.h"
+#include "U7Zip.h"
+#include "UErro.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+class TObservador : public T7ZipProgress
+{
+public:
+    void Progress(qint64 Value, qint64 MaxValue) override
+    {
+        Valores << qMakePair(Value, MaxValue);
+        if (CancelarEm > 0 && Valores.size() >= CancelarEm)
+            throw EOrvaCancelado();
+    }
+    QList<QPair<qint64, qint64>> Valores;
+    int CancelarEm = 0;
+};
+
+void Gravar(const QString &Nome, const QByteArray &Dados)
+{
+    QDir().mkpath(QFileInfo(Nome).absolutePath());
+    QFile Arquivo(Nome);
+    QVERIFY(Arquivo.open(QIODevice::WriteOnly));
+    QCOMPARE(Arquivo.write(Dados), Dados.size());
+}
+
+QByteArray Aleatorio(int Tamanho)
+{
+    QByteArray Dados(Tamanho, Qt::Uninitialized);
+    QRandomGenerator Gerador(42);
+    for (char &C : Dados)
+        C = static_cast<char>(Gerador.bounded(256));
+    return Dados;
+}
+
+// Relative path -> contents of every file below Pasta.
+QMap<QString, QByteArray> Conteudo(const QString &Pasta)
+{
+    QMap<QString, QByteArray> Mapa;
+    QDirIterator It(Pasta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QString Nome = It.next();
+        QFile Arquivo(Nome);
+        Arquivo.open(QIODevice::ReadOnly);
+        Mapa.insert(QDir(Pasta).relativeFilePath(Nome), Arquivo.readAll());
+    }
+    return Mapa;
+}
+
+// Item paths as 7-Zip itself lists them.
+QStringList Listar(const QString &Arquivo)
+{
+    QProcess Sete;
+    Sete.start(T7Zip::ProgramaLocalizar(),
+               {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p-"), Arquivo});
+    Sete.waitForFinished();
+    QStringList Caminhos;
+    for (const QString &Linha : QString::fromUtf8(Sete.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (Linha.startsWith(QLatin1String("Path = ")) && Linha.mid(7) != Arquivo)
+            Caminhos << Linha.mid(7);
+    Caminhos.sort();
+    return Caminhos;
+}
+
+} // namespace
+
+class tst_U7Zip : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fPasta;
+    QString P(const QString &Nome) const { return fPasta.filePath(Nome); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fPasta.isValid());
+        Gravar(P(QStringLiteral("dados/relatorio.pdf")), "%PDF relatorio");
+        Gravar(P(QStringLiteral("dados/fotos/praia.jpg")), Aleatorio(5000));
+        Gravar(P(QStringLiteral("dados/fotos/férias/sol.jpg")), Aleatorio(3000));
+        QVERIFY(QDir().mkpath(P(QStringLiteral("dados/fotos/vazia"))));
+    }
+
+    void Escalar_data()
+    {
+        QTest::addColumn<qint64>("Valor");
+        QTest::addColumn<qint64>("Maximo");
+        QTest::addColumn<qint64>("ValorEsperado");
+        QTest::addColumn<qint64>("MaximoEsperado");
+        QTest::newRow("dois deslocamentos") << 500000LL << 1000000LL << 7LL << 15LL;
+        QTest::newRow("um deslocamento") << 150LL << 300LL << 0LL << 1LL;
+        QTest::newRow("255 intacto") << 200LL << 255LL << 200LL << 255LL;
+        QTest::newRow("256 desloca") << 256LL << 256LL << 1LL << 1LL;
+        QTest::newRow("percentual intacto") << 45LL << 100LL << 45LL << 100LL;
+        QTest::newRow("zero") << 0LL << 0LL << 0LL << 0LL;
+        QTest::newRow("500 MB") << 262144000LL << 524288000LL << 15LL << 31LL;
+    }
+
+    void Escalar()
+    {
+        QFETCH(qint64, Valor);
+        QFETCH(qint64, Maximo);
+        T7Zip::Escalar(Valor, Maximo);
+        QTEST(Valor, "ValorEsperado");
+        QTEST(Maximo, "MaximoEsperado");
+    }
+
+    // A file goes to the root, a folder keeps its name with its whole tree; a trailing
+    // separator changes nothing.
+    void CompactarArquivoEPasta_data()
+    {
+        QTest::addColumn<QString>("Pasta");
+        QTest::newRow("sem barra") << "dados/fotos";
+        QTest::newRow("com barra") << "dados/fotos/";
+    }
+
+    void CompactarArquivoEPasta()
+    {
+        QFETCH(QString, Pasta);
+        const QString Arquivo = P(QStringLiteral("exemplo.7z"));
+        QFile::remove(Arquivo);
+        T7Zip Zip;
+        Zip.Compactar(QStringList{P(QStringLiteral("dados/relatorio.pdf")), P(Pasta)}, Arquivo);
+        QCOMPARE(Listar(Arquivo),
+                 QStringList({"fotos", "fotos/férias", "fotos/férias/sol.jpg", "fotos/praia.jpg",
+                              "fotos/vazia", "relatorio.pdf"}));
+        QCOMPARE(QFile::permissions(Arquivo) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Nothing of the work folder is left beside the archive.
+        QCOMPARE(QDir(fPasta.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"dados"});
+    }
+
+    void ListaVaziaEArquivoSubstituido()
+    {
+        const QString Arquivo = P(QStringLiteral("vazio.7z"));
+        T7Zip Zip;
+        Zip.Compactar(QStringList(), Arquivo);
+        QVERIFY(QFileInfo(Arquivo).size() > 0);
+        QCOMPARE(Listar(Arquivo), QStringList());
+        QTemporaryDir Destino;
+        Zip.Extrair(Arquivo, Destino.path());
+        QVERIFY(Conteudo(Destino.path()).isEmpty());
+
+        // An existing archive is replaced, never added to.
+        Zip.Compactar(P(QStringLiteral("dados/relatorio.pdf")), Arquivo);
+        Zip.Compactar(P(QStringLiteral("dados/fotos/praia.jpg")), Arquivo);
+        QCOMPARE(Listar(Arquivo), QStringList{"praia.jpg"});
+    }
+
+    void IdaEVolta_data()
+    {
+        QTest::addColumn<QString>("Senha");
+        QTest::newRow("sem senha") << "";
+        QTest::newRow("com senha") << "s#e \"n' h\\a -p ção";
+    }
+
+    void IdaEVolta()
+    {
+        QFETCH(QString, Senha);
+        const QString Arquivo = P(QStringLiteral("ida.7z"));
+        Gravar(P(QStringLiteral("dados/grande.bin")), Aleatorio(6 * 1024 * 1024));
+        TObservador Observador;
+        T7Zip Zip;
+        Zip.RegisterProgress(&Observador);
+        {
+            TVigiaProcessos Vigia;
+            Zip.Compactar(QStringList{P(QStringLiteral("dados"))}, Arquivo, Senha);
+            QTemporaryDir Destino;
+            Zip.Extrair(Arquivo, Destino.path(), Senha);
+            QCOMPARE(Conteudo(Destino.filePath(QStringLiteral("dados"))),
+                     Conteudo(P(QStringLiteral("dados"))));
+            QVERIFY(QFileInfo(Destino.filePath(QStringLiteral("dados/fotos/vazia"))).isDir());
+            const QStringList Vistos = Vigia.Vistos();
+            QVERIFY2(!Vistos.filter(QStringLiteral(" a ")).isEmpty(), qPrintable(Vistos.join('\n')));
+            if (!Senha.isEmpty())
+                for (const QString &Linha : Vistos)
+                    QVERIFY2(!Linha.contains(QStringLiteral("s#e")), qPrintable(Linha));
+        }
+        QFile::remove(P(QStringLiteral("dados/grande.bin")));
+
+        // Observers got scaled values that only go forward and end at the total.
+        QVERIFY(Observador.Valores.size() >= 2);
+        qint64 Anterior = 0;
+        int Finais = 0;
+        for (const auto &Par : Observador.Valores) {
+            QVERIFY(Par.second <= 255 && Par.first <= Par.second);
+            if (Par.first == 0 && Anterior == 100)
+                Anterior = 0; // the second run (Extrair) starts over
+            QVERIFY(Par.first >= Anterior);
+            Anterior = Par.first;
+            Finais += Par.first == Par.second;
+        }
+        QVERIFY(Finais >= 2);
+        QCOMPARE(Observador.Valores.last(), qMakePair(qint64(100), qint64(100)));
+
+        if (!Senha.isEmpty()) {
+            // Wrong and empty passwords fail with a clear message, never wait at a prompt.
+            for (const QString &Errada : {QStringLiteral("errada"), QString()}) {
+                QTemporaryDir Destino;
+                try {
+                    Zip.Extrair(Arquivo, Destino.path(), Errada);
+                    QFAIL("extraiu com a senha errada");
+                } catch (const EOrvaErro &E) {
+                    QVERIFY2(E.Mensagem().startsWith(QStringLiteral("Senha incorreta")) &&
+                                 E.Mensagem().contains(QStringLiteral("Wrong password")),
+                             qPrintable(E.Mensagem()));
+                }
+            }
+        }
+    }
+
+    void VolumesDivididos()
+    {
+        const QByteArray Dados = Aleatorio(300 * 1024);
+        Gravar(P(QStringLiteral("vol/dados.bin")), Dados);
+        QProcess Sete;
+        Sete.start(T7Zip::ProgramaLocalizar(),
+                   {QStringLiteral("a"), QStringLiteral("-v100k"), P(QStringLiteral("vol/partes.7z")),
+                    P(QStringLiteral("vol/dados.bin"))});
+        QVERIFY(Sete.waitForFinished() && Sete.exitCode() == 0);
+        QVERIFY(QFile::exists(P(QStringLiteral("vol/partes.7z.003"))));
+        QVERIFY(!QFile::exists(P(QStringLiteral("vol/partes.7z"))));
+        QTemporaryDir Destino;
+        T7Zip().Extrair(P(QStringLiteral("vol/partes.7z.001")), Destino.path());
+        QCOMPARE(Conteudo(Destino.path()), (QMap<QString, QByteArray>{{"dados.bin", Dados}}));
+    }
+
+    void Falhas_data()
+    {
+        QTest::addColumn<int>("Caso");
+        QTest::addColumn<QString>("Inicio");
+        QTest::addColumn<QString>("Motivo");
+        QTest::newRow("formato na extracao") << 0 << "Formato não suportado" << "";
+        QTest::newRow("volume de formato desconhecido") << 1 << "Formato não suportado" << "";
+        QTest::newRow("formato na criacao") << 2 << "Formato não suportado" << "";
+        QTest::newRow("origem ausente") << 3 << "Não foi possível criar o arquivo compactado"
+                                        << "No such file";
+        QTest::newRow("arquivo danificado") << 4 << "Não foi possível extrair o arquivo" << "ERROR";
+        QTest::newRow("destino sem permissao")
+            << 5 << "Não foi possível criar o arquivo" << "";
+    }
+
+    void Falhas()
+    {
+        QFETCH(int, Caso);
+        QFETCH(QString, Inicio);
+        QFETCH(QString, Motivo);
+        QTemporaryDir Destino;
+        T7Zip Zip;
+        const QString Danificado = P(QStringLiteral("danificado.7z"));
+        if (Caso == 4) {
+            Zip.Compactar(P(QStringLiteral("dados/fotos")), Danificado);
+            QFile Arquivo(Danificado);
+            QVERIFY(Arquivo.open(QIODevice::ReadWrite));
+            Arquivo.seek(40);
+            Arquivo.write(QByteArray(2000, '\x55'));
+        }
+        if (Caso == 5 && ::geteuid() == 0)
+            QSKIP("root escreve em qualquer pasta");
+        const QString SemPermissao = P(QStringLiteral("trancada"));
+        QDir().mkpath(SemPermissao);
+        QFile::setPermissions(SemPermissao, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        try {
+            switch (Caso) {
+            case 0: Zip.Extrair(P(QStringLiteral("dados/relatorio.pdf")), Destino.path()); break;
+            case 1: Zip.Extrair(P(QStringLiteral("algo.txt.001")), Destino.path()); break;
+            case 2: Zip.Compactar(P(QStringLiteral("dados")), P(QStringLiteral("x.abc"))); break;
+            case 3:
+                Zip.Compactar(QStringList{P(QStringLiteral("dados/relatorio.pdf")),
+                                          P(QStringLiteral("nao-existe.txt"))},
+                              P(QStringLiteral("falta.7z")));
+                break;
+            case 4: Zip.Extrair(Danificado, Destino.path()); break;
+            case 5: Zip.Compactar(P(QStringLiteral("dados")), SemPermissao + "/x.7z"); break;
+            }
+            QFAIL("sem erro");
+        } catch (const EOrvaErro &E) {
+            QVERIFY2(E.Mensagem().startsWith(Inicio), qPrintable(E.Mensagem()));
+            QVERIFY2(E.Mensagem().contains(Motivo), qPrintable(E.Mensagem()));
+            // Progress redraws never reach the user.
+            QVERIFY2(!E.Mensagem().contains(QLatin1Char('\b')) &&
+                         !E.Mensagem().contains(QLatin1Char('%')),
+                     qPrintable(E.Mensagem()));
+        }
+        QVERIFY(!QFile::exists(P(QStringLiteral("falta.7z"))));
+    }
+
+    void Cancelar()
+    {
+        Gravar(P(QStringLiteral("cancelar/grande.bin")), Aleatorio(30 * 1024 * 1024));
+        const QString Arquivo = P(QStringLiteral("cancelar/cancelado.7z"));
+        TObservador Observador;
+        Observador.CancelarEm = 2;
+        T7Zip Zip;
+        Zip.RegisterProgress(&Observador);
+        QElapsedTimer Relogio;
+        Relogio.start();
+        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado,
+                                 Zip.Compactar(P(QStringLiteral("cancelar/grande.bin")), Arquivo));
+        QVERIFY(Relogio.elapsed() < 3000);
+        QCOMPARE(QDir(P(QStringLiteral("cancelar")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"grande.bin"});
+    }
+
+    // 7-Zip drops absolute paths and ".." parts: nothing lands outside the destination.
+    void ExtracaoFicaNoDestino()
+    {
+        const QString Fora = P(QStringLiteral("fora/segredo.txt"));
+        Gravar(Fora, "fora");
+        const QString Arquivo = P(QStringLiteral("absoluto.7z"));
+        QProcess Sete;
+        Sete.start(T7Zip::ProgramaLocalizar(), {QStringLiteral("a"), QStringLiteral("-spf"), Arquivo, Fora});
+        QVERIFY(Sete.waitForFinished() && Sete.exitCode() == 0);
+        QVERIFY(Listar(Arquivo).join(' ').contains(QStringLiteral("fora/segredo.txt")));
+        QVERIFY(QFile::remove(Fora));
+        QTemporaryDir Destino;
+        T7Zip().Extrair(Arquivo, Destino.path());
+        QVERIFY(!QFile::exists(Fora));
+        const QStringList Extraidos = Conteudo(Destino.path()).keys();
+        QCOMPARE(Extraidos.size(), 1);
+        QVERIFY(Extraidos.first().endsWith(QStringLiteral("fora/segredo.txt")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_U7Zip)
+#include "tst_U7Zip.moc"

@@ -1,0 +1,172 @@
+#include "UErro.h"
+#include "UExecUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class tst_UExecUtils : public QObject
+{
+    Q_OBJECT
+
+private:
+    static TExecResultado Sh(const QString &Script, const TExecOpcoes &Opcoes = {},
+                             const QString &Work = QDir::tempPath())
+    {
+        return TExecUtils::ExecuteAndWait(QStringLiteral("/bin/sh"),
+                                          {QStringLiteral("-c"), Script}, Work, false, Opcoes);
+    }
+
+private slots:
+    void ArquivoTemporarioNome()
+    {
+        const QString A = TExecUtils::ArquivoTemporarioNome();
+        const QString B = TExecUtils::ArquivoTemporarioNome();
+        QVERIFY(!A.isEmpty());
+        QVERIFY(A != B);
+        for (const QString &Nome : {A, B}) {
+            const QFileInfo Info(Nome);
+            QVERIFY(Info.isFile());
+            QCOMPARE(Info.size(), 0);
+            QCOMPARE(Info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+            QCOMPARE(QFile::permissions(Nome) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(Nome);
+        }
+    }
+
+    void Saida_data()
+    {
+        QTest::addColumn<QString>("Script");
+        QTest::addColumn<QString>("Esperado");
+        QTest::addColumn<int>("Codigo");
+        QTest::newRow("nada") << "true" << "" << 0;
+        QTest::newRow("so erro padrao") << "printf 'falhou\\n' >&2" << "falhou\n" << 0;
+        // Delays make the arrival order certain.
+        QTest::newRow("intercalado")
+            << "printf a; sleep 0.1; printf b >&2; sleep 0.1; printf c; sleep 0.1; printf d >&2"
+            << "abcd" << 0;
+        QTest::newRow("acentos") << "printf 'ação é útil'" << "ação é útil" << 0;
+        QTest::newRow("codigo sem texto") << "exit 3" << "" << 3;
+    }
+
+    void Saida()
+    {
+        QFETCH(QString, Script);
+        QFETCH(QString, Esperado);
+        QFETCH(int, Codigo);
+        QByteArray Blocos;
+        TExecOpcoes Opcoes;
+        Opcoes.Saida = [&](const QByteArray &Bloco) { Blocos += Bloco; };
+        const TExecResultado Resultado = Sh(Script, Opcoes);
+        QCOMPARE(Resultado.Saida, Esperado);
+        QCOMPARE(QString::fromLocal8Bit(Blocos), Esperado);
+        QCOMPARE(Resultado.CodigoSaida, Codigo);
+        QVERIFY(Resultado.Terminou);
+        QCOMPARE(Resultado.Sucesso(), Codigo == 0);
+    }
+
+    void PastaEEntrada()
+    {
+        QTemporaryDir Pasta;
+        QVERIFY(Pasta.isValid());
+        QCOMPARE(Sh(QStringLiteral("pwd"), {}, Pasta.path()).Saida,
+                 QFileInfo(Pasta.path()).canonicalFilePath() + QLatin1Char('\n'));
+
+        TExecOpcoes Opcoes;
+        Opcoes.Entrada = QStringLiteral("linha 1\nação\n").toLocal8Bit();
+        QCOMPARE(Sh(QStringLiteral("cat"), Opcoes).Saida, QStringLiteral("linha 1\nação\n"));
+
+        // Standard input closed even with nothing to write: the child does not wait for it.
+        QCOMPARE(Sh(QStringLiteral("cat; echo fim")).Saida, QStringLiteral("fim\n"));
+
+        const QString Arquivo = Pasta.filePath(QStringLiteral("entrada.txt"));
+        QFile Entrada(Arquivo);
+        QVERIFY(Entrada.open(QIODevice::WriteOnly));
+        Entrada.write(QByteArray(300000, 'x'));
+        Entrada.close();
+        TExecOpcoes DoArquivo;
+        DoArquivo.EntradaArquivo = Arquivo;
+        QCOMPARE(Sh(QStringLiteral("wc -c"), DoArquivo).Saida.trimmed(), QStringLiteral("300000"));
+    }
+
+    void ProgramaInexistente_data()
+    {
+        QTest::addColumn<QString>("Programa");
+        QTest::addColumn<QString>("Work");
+        QTest::newRow("programa") << "/nao/existe/programa-orva" << QDir::tempPath();
+        QTest::newRow("pasta") << "/bin/true" << "/nao/existe/pasta-orva";
+    }
+
+    void ProgramaInexistente()
+    {
+        QFETCH(QString, Programa);
+        QFETCH(QString, Work);
+        try {
+            TExecUtils::ExecuteAndWait(Programa, {}, Work, false);
+            QFAIL("sem erro");
+        } catch (const EOrvaErro &E) {
+            QVERIFY2(E.Mensagem().contains(Programa), qPrintable(E.Mensagem()));
+            // The system's reason follows the program's name.
+            QVERIFY2(E.Mensagem().section(Programa, 1).size() > 3, qPrintable(E.Mensagem()));
+        }
+    }
+
+    void EventosServidosDuranteEspera()
+    {
+        int Chamadas = 0;
+        bool Disparou = false;
+        QTimer::singleShot(50, [&] { Disparou = true; });
+        TExecOpcoes Opcoes;
+        Opcoes.IntervaloMs = 50;
+        Opcoes.Andamento = [&] { ++Chamadas; };
+        QElapsedTimer Relogio;
+        Relogio.start();
+        QCOMPARE(Sh(QStringLiteral("sleep 0.5; echo ok"), Opcoes).Saida, QStringLiteral("ok\n"));
+        QVERIFY(Disparou);
+        QVERIFY2(Chamadas >= 4 && Chamadas <= 15, qPrintable(QString::number(Chamadas)));
+        QVERIFY(Relogio.elapsed() >= 450);
+    }
+
+    void CancelarMataFilho()
+    {
+        QTemporaryDir Pasta;
+        const QString Marca = Pasta.filePath(QStringLiteral("marca"));
+        TExecOpcoes Opcoes;
+        Opcoes.IntervaloMs = 50;
+        int Chamadas = 0;
+        Opcoes.Andamento = [&] {
+            if (++Chamadas == 3)
+                throw EOrvaCancelado();
+        };
+        QElapsedTimer Relogio;
+        Relogio.start();
+        QVERIFY_THROWS_EXCEPTION(
+            EOrvaCancelado,
+            Sh(QStringLiteral("sleep 2; touch '%1'").arg(Marca), Opcoes));
+        QVERIFY(Relogio.elapsed() < 1500);
+        QCOMPARE(Chamadas, 3);
+        // The child is gone: it never reaches its second command.
+        QTest::qWait(2500);
+        QVERIFY(!QFile::exists(Marca));
+    }
+
+    // Runs last: after an application exit request every new event loop returns at once.
+    void SairDaAplicacaoNaoEncurtaEspera()
+    {
+        QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+        QElapsedTimer Relogio;
+        Relogio.start();
+        const TExecResultado Resultado = Sh(QStringLiteral("sleep 0.5; echo fim"));
+        QCOMPARE(Resultado.Saida, QStringLiteral("fim\n"));
+        QVERIFY(Relogio.elapsed() >= 450);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UExecUtils)
+#include "tst_UExecUtils.moc"
