@@ -1,0 +1,160 @@
+#include "fArquivosUpload.h"
+#include "ui_fArquivosUpload.h"
+
+#include "U7Zip.h"
+#include "UAplicacao.h"
+#include "UArquivosRemotos.h"
+#include "UBackup.h"
+#include "UExecUtils.h"
+#include "UMensagem.h"
+#include "UPassos.h"
+#include "fLoginBackup.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+enum { ColunaArquivo, ColunaCaminho };
+
+} // namespace
+
+TfrmArquivosUpload::TfrmArquivosUpload(QWidget *Dono)
+    : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmArquivosUpload>())
+{
+    ui->setupUi(this);
+    setFixedSize(LarguraPagina, AlturaPagina);
+    btnCancelar->move(LarguraPagina - 24 - btnCancelar->width(), AlturaPagina - 16 - btnCancelar->height());
+    btnAvancar->move(btnCancelar->x() - 21 - btnAvancar->width(), btnCancelar->y());
+    btnAvancar->setEnabled(false);
+
+    ui->grdArquivos->setColumnWidth(ColunaArquivo, 200);
+    ui->grdArquivos->setColumnWidth(ColunaCaminho, 351);
+    ui->grdArquivos->horizontalHeader()->setSectionsClickable(false);
+    ui->grdArquivos->verticalHeader()->setVisible(true);
+    ui->grdArquivos->setAcceptDrops(false);
+    setAcceptDrops(true);
+
+    connect(ui->edtBase, &QLineEdit::textChanged, this, [this] { edtBasePropertiesChange(); });
+    connect(ui->btnEnviar, &QPushButton::clicked, this,
+            [this] { TAplicacao::Proteger([this] { btnEnviarClick(); }); });
+    EditKeyPress({ui->edtBase});
+    TabOrdemDefinir({ui->edtBase, ui->grdArquivos, ui->btnEnviar});
+}
+
+TfrmArquivosUpload::~TfrmArquivosUpload() = default;
+
+QStringList TfrmArquivosUpload::Arquivos() const
+{
+    QStringList Lista;
+    for (int r = 0; r < ui->grdArquivos->rowCount(); ++r)
+        Lista << ui->grdArquivos->item(r, ColunaCaminho)->text();
+    return Lista;
+}
+
+void TfrmArquivosUpload::dragEnterEvent(QDragEnterEvent *Evento)
+{
+    if (Evento->mimeData()->hasUrls())
+        Evento->acceptProposedAction();
+}
+
+void TfrmArquivosUpload::dragMoveEvent(QDragMoveEvent *Evento)
+{
+    if (Evento->mimeData()->hasUrls())
+        Evento->acceptProposedAction();
+}
+
+void TfrmArquivosUpload::dropEvent(QDropEvent *Evento)
+{
+    const QList<QUrl> Urls = Evento->mimeData()->urls();
+    QStringList Caminhos;
+    for (const QUrl &Url : Urls)
+        if (Url.isLocalFile())
+            // cleanPath drops the trailing "/" a folder's URL may carry.
+            Caminhos << QDir::toNativeSeparators(QDir::cleanPath(Url.toLocalFile()));
+    if (Caminhos.isEmpty())
+        return;
+    Evento->acceptProposedAction();
+    activateWindow();
+    raise();
+    TAplicacao::Proteger([&] {
+        for (const QString &Caminho : Caminhos)
+            ArquivoIncluir(Caminho);
+    });
+}
+
+void TfrmArquivosUpload::ArquivoIncluir(const QString &ArquivoNome)
+{
+    if (Arquivos().contains(ArquivoNome)) {
+        MensagemMostrar(QStringLiteral("O arquivo já foi adicionado"), TAplicacao::Titulo(),
+                        MB_ICONINFORMATION);
+        return;
+    }
+    const int Linha = ui->grdArquivos->rowCount();
+    ui->grdArquivos->insertRow(Linha);
+    ui->grdArquivos->setItem(Linha, ColunaArquivo, new QTableWidgetItem(QFileInfo(ArquivoNome).fileName()));
+    ui->grdArquivos->setItem(Linha, ColunaCaminho, new QTableWidgetItem(ArquivoNome));
+}
+
+void TfrmArquivosUpload::edtBasePropertiesChange()
+{
+    ui->lblDiretorio->setText(TArquivosRemotos::DiretorioBase(ui->edtBase->text()));
+}
+
+void TfrmArquivosUpload::SituacaoMostrar(const QString &Texto)
+{
+    ui->lblSituacao->setText(Texto);
+    QCoreApplication::processEvents();
+}
+
+void TfrmArquivosUpload::btnEnviarClick()
+{
+    // One send at a time; the button comes back on every path.
+    struct TReativar {
+        QPushButton *Botao;
+        ~TReativar() { Botao->setEnabled(true); }
+    } Reativar{ui->btnEnviar};
+    ui->btnEnviar->setEnabled(false);
+
+    // Only the temporary folder is wanted; the empty file made to find it is ours to remove.
+    const QString Temporario = TExecUtils::ArquivoTemporarioNome();
+    if (Temporario.isEmpty())
+        throw EOrvaErro(QStringLiteral("Não foi possível usar a pasta temporária"));
+    QFile::remove(Temporario);
+    const QString Arquivo = QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() +
+                                                     QStringLiteral("/temp.7z"));
+    if (!ArquivosCompactar(Arquivo))
+        return;
+    const QString Nuvem = QStringLiteral("./") + ui->lblDiretorio->text() + QFileInfo(Arquivo).fileName();
+    ArquivoEnviar(Arquivo, Nuvem);
+    SituacaoMostrar(QStringLiteral("Arquivo enviado com sucesso: ") + Nuvem);
+    btnAvancar->setEnabled(true);
+}
+
+bool TfrmArquivosUpload::ArquivosCompactar(const QString &ArquivoNome)
+{
+    const QStringList Lista = Arquivos();
+    if (QFileInfo::exists(ArquivoNome) && !QFile::remove(ArquivoNome)) {
+        SituacaoMostrar(QStringLiteral("Não foi possível substituir o arquivo de atualização existente"));
+        return false;
+    }
+    SituacaoMostrar(QStringLiteral("Compactando os arquivos..."));
+    T7Zip().Compactar(Lista, ArquivoNome, QString());
+    return true;
+}
+
+void TfrmArquivosUpload::ArquivoEnviar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
+{
+    TfrmLoginBackup *Login = TPassos::PassoObter<TfrmLoginBackup>();
+    TBackup Backup;
+    SituacaoMostrar(QStringLiteral("Fazendo login na nuvem"));
+    Backup.Login(Login->BackupUsuario());
+    SituacaoMostrar(QStringLiteral("Enviando o backup para a nuvem"));
+    Backup.Realizar(ArquivoLocal, ArquivoNuvem);
+}
