@@ -44,5 +44,7 @@ int main(int argc, char *argv[])
 
     TfrmInicio Inicio;
     Inicio.show();
-    return Aplicacao.exec();
+    QApplication::setQuitOnLastWindowClosed(false); // closing a page ends the program its own way
+    TAplicacao::LacoExecutar();
+    return 0;
 }

@@ -2,8 +2,12 @@
 
 #include "UMensagem.h"
 
+#include <QEventLoop>
+#include <QVector>
+
 namespace {
 bool gTerminado = false;
+QVector<QEventLoop *> gLacos;
 TAplicacao::TTratadorExcecao gTratador;
 QString gDumpNome;
 } // namespace
@@ -25,11 +29,23 @@ QString TAplicacao::Titulo()
     return QStringLiteral("Orva Sistemas - Atualizações");
 }
 
+void TAplicacao::LacoExecutar()
+{
+    if (gTerminado)
+        return;
+    QEventLoop Laco;
+    gLacos.append(&Laco);
+    Laco.exec();
+    gLacos.removeOne(&Laco);
+}
+
 void TAplicacao::Terminar()
 {
     gTerminado = true;
-    // exit() rather than quit(): it ends every running loop at once and never asks windows to close.
-    QCoreApplication::exit(0);
+    // Only our own loops: QCoreApplication::exit() would also stop every local loop started
+    // afterwards (a process wait, a dialog) before the running step could clean up.
+    for (QEventLoop *Laco : std::as_const(gLacos))
+        Laco->exit(0);
 }
 
 bool TAplicacao::Terminado()

@@ -23,7 +23,10 @@ public:
 
     static QString Titulo();
 
-    // Ends the main loop and every nested loop; long steps see it at their next report.
+    // Runs an event loop that ends when the program is told to end: the main loop, and the loop
+    // of the task choice page that hosts the wizard. Returns at once if that already happened.
+    static void LacoExecutar();
+    // Ends those loops once control is back in them; long steps see it at their next report.
     static void Terminar();
     static bool Terminado();
     static void TerminadoRedefinir();

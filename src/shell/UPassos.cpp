@@ -4,7 +4,6 @@
 #include "fOpcoes.h"
 #include "fPasso.h"
 
-#include <QEventLoop>
 
 std::vector<TfrmPassoClass> TPassos::fClasses;
 QVector<QPointer<TfrmPasso>> TPassos::fPassos;
@@ -44,10 +43,7 @@ void TPassos::OpcoesMostrar(TfrmPasso *Origem)
     Opcoes->setWindowModality(Qt::ApplicationModal);
     Opcoes->show();
     // The rest of the wizard runs inside this loop; it ends when the program is told to end.
-    if (!TAplicacao::Terminado()) {
-        QEventLoop Laco;
-        Laco.exec();
-    }
+    TAplicacao::LacoExecutar();
 }
 
 QWidget *TPassos::FormPrincipal()

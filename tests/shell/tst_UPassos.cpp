@@ -1,0 +1,135 @@
+#include "UAplicacao.h"
+#include "UPassos.h"
+#include "UTesteShell.h"
+#include "fPasso.h"
+
+#include <QtTest>
+
+namespace {
+class TfrmA : public TfrmPasso
+{
+    Q_OBJECT
+public:
+    using TfrmPasso::TfrmPasso;
+};
+class TfrmB final : public TfrmA
+{
+    Q_OBJECT
+public:
+    using TfrmA::TfrmA;
+};
+class TfrmC final : public TfrmPasso
+{
+    Q_OBJECT
+public:
+    using TfrmPasso::TfrmPasso;
+};
+} // namespace
+
+class tst_UPassos : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> fPrincipal;
+
+private Q_SLOTS:
+    void init()
+    {
+        fPrincipal = std::make_unique<QWidget>();
+        TestePassosReiniciar(fPrincipal.get());
+    }
+    void cleanup() { fPrincipal.reset(); }
+
+    void avancarSemClassesTermina()
+    {
+        QWidget Saindo;
+        Saindo.show();
+        TPassos::Avancar(&Saindo);
+        QVERIFY(TAplicacao::Terminado());
+        QVERIFY(Saindo.isHidden());
+        QCOMPARE(TPassos::PassoAtual(), 0);
+    }
+
+    void avancarCriaPaginasEmOrdemETerminaNoFim()
+    {
+        TPassos::PassoIncluir<TfrmA>();
+        TPassos::PassoIncluir<TfrmC>();
+        TPassos::Avancar(nullptr);
+        TfrmA *A = TPassos::PassoObter<TfrmA>();
+        QVERIFY(A->isVisible());
+        QCOMPARE(A->parentWidget(), fPrincipal.get());
+        QVERIFY(A->isWindow());
+
+        TPassos::Avancar(A);
+        TfrmC *C = TPassos::PassoObter<TfrmC>();
+        QVERIFY(A->isHidden());
+        QVERIFY(C->isVisible());
+        QVERIFY(!TAplicacao::Terminado());
+
+        TPassos::Avancar(C);
+        QVERIFY(C->isHidden());
+        QVERIFY(TAplicacao::Terminado());
+    }
+
+    void classeDuasVezesDaDuasPaginasEObterDevolveAPrimeira()
+    {
+        TPassos::PassoIncluir<TfrmA>();
+        TPassos::PassoIncluir<TfrmA>();
+        TPassos::Avancar(nullptr);
+        TfrmA *Primeira = TPassos::PassoObter<TfrmA>();
+        TPassos::Avancar(Primeira);
+        const QList<TfrmA *> Paginas = fPrincipal->findChildren<TfrmA *>();
+        QCOMPARE(Paginas.size(), 2);
+        QCOMPARE(TPassos::PassoObter<TfrmA>(), Primeira);
+        QVERIFY(Primeira->isHidden());
+    }
+
+    void obterClasseBaseDevolveDerivada()
+    {
+        TPassos::PassoIncluir<TfrmC>();
+        TPassos::PassoIncluir<TfrmB>();
+        TPassos::Avancar(nullptr);
+        TPassos::Avancar(TPassos::PassoObter<TfrmC>());
+        TfrmA *A = TPassos::PassoObter<TfrmA>();
+        QVERIFY(qobject_cast<TfrmB *>(A));
+        QCOMPARE(TPassos::PassoObter<TfrmPasso>(), TPassos::PassoObter<TfrmC>());
+    }
+
+    void voltarEAvancarDevolveAPaginaNova()
+    {
+        TPassos::PassoIncluir<TfrmC>();
+        TPassos::PassoIncluir<TfrmA>();
+        TPassos::Avancar(nullptr);
+        TfrmC *C = TPassos::PassoObter<TfrmC>();
+        TPassos::Avancar(C);
+        TfrmA *Antiga = TPassos::PassoObter<TfrmA>();
+
+        TPassos::PassoVoltar();
+        Antiga->hide();
+        C->show();
+        TPassos::Avancar(C);
+        TfrmA *Nova = TPassos::PassoObter<TfrmA>();
+        QVERIFY(Nova != Antiga);
+        QVERIFY(Nova->isVisible());
+        QCOMPARE(Antiga->parentWidget(), fPrincipal.get()); // still alive, hidden
+        QVERIFY(Antiga->isHidden());
+        QCOMPARE(TPassos::PassoAtual(), 2);
+    }
+
+    void passoNaoAlcancadoLevanta()
+    {
+        TPassos::PassoIncluir<TfrmA>();
+        TPassos::PassoIncluir<TfrmC>();
+        TPassos::Avancar(nullptr);
+        try {
+            TPassos::PassoObter<TfrmC>();
+            QFAIL("no error raised");
+        } catch (const EOrvaErro &E) {
+            QCOMPARE(E.Mensagem(), QStringLiteral("Passo não encontrado para obtenção de dados"));
+        }
+    }
+};
+
+QTEST_MAIN(tst_UPassos)
+#include "tst_UPassos.moc"
