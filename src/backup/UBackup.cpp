@@ -57,7 +57,6 @@ TBackupLibSSH2Progress::TBackupLibSSH2Progress(const QString &SituacaoGeral)
     frmProgresso->btnAvancar->hide();
     SituacaoIniciar(SituacaoGeral);
     frmProgresso->show();
-    frmProgresso->raise();
     fInicio.start();
     QCoreApplication::processEvents();
 }
