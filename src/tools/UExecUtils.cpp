@@ -36,6 +36,9 @@ void JanelaDefinir(QProcess &Processo, bool Mostrar)
         [Mostrar](QProcess::CreateProcessArguments *Args) {
             Args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
             Args->startupInfo->wShowWindow = Mostrar ? SW_SHOWNORMAL : SW_HIDE;
+            // Qt gives a console program no window at all when we have no console.
+            if (Mostrar)
+                Args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
         });
 #else
     Q_UNUSED(Processo);
