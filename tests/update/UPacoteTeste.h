@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// Builds update packages the way the maker does: 7zz with the password on its standard input.
+// Entries are (path relative to the root, content); names ending in ".exe" get the exec bit.
+using TPacoteConteudo = QList<QPair<QString, QByteArray>>;
+
+inline bool PacoteCriar(const QString &Arquivo, const TPacoteConteudo &Conteudo,
+                        const QString &Senha)
+{
+    QTemporaryDir Raiz;
+    if (!Raiz.isValid())
+        return false;
+    for (const auto &[Nome, Dados] : Conteudo) {
+        const QString Caminho = Raiz.filePath(Nome);
+        QDir().mkpath(QFileInfo(Caminho).absolutePath());
+        QFile Saida(Caminho);
+        if (!Saida.open(QIODevice::WriteOnly) || Saida.write(Dados) != Dados.size())
+            return false;
+        Saida.close();
+        if (Nome.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+            QFile::setPermissions(Caminho, QFile::permissions(Caminho) | QFileDevice::ExeOwner);
+    }
+    QFile::remove(Arquivo);
+    QProcess Zip;
+    Zip.setWorkingDirectory(Raiz.path());
+    Zip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-t7z"),
+                                      QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
+                                      QStringLiteral("-p"), QStringLiteral("--"), Arquivo,
+                                      QStringLiteral(".")});
+    Zip.write(Senha.toUtf8() + '\n');
+    Zip.closeWriteChannel();
+    return Zip.waitForFinished(30000) && Zip.exitStatus() == QProcess::NormalExit &&
+           Zip.exitCode() == 0;
+}
