@@ -65,7 +65,7 @@ QString MotivoExtrair(const QString &Saida)
     QString Texto = Saida;
     Texto.replace(QRegularExpression(QStringLiteral("[\\x08\\r]+")), QStringLiteral("\n"));
     static const QRegularExpression Ruido(
-        QStringLiteral("^(\\d+%.*|\\d+M Scan.*|Scanning.*|Enter password.*|Verify password.*)$"));
+        QStringLiteral("^(\\d+%.*|\\d+M Scan.*|Scanning.*|Enter password.*|Verify password.*|-+)$"));
     QStringList Linhas;
     for (QString Linha : Texto.split(QLatin1Char('\n'))) {
         Linha = Linha.trimmed();
