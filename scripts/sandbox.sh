@@ -1,0 +1,106 @@
+# Demo sandbox for scripts/run: a MariaDB server with a small company database and an OpenSSH
+# server with a backup account, both private to one folder on 127.0.0.1, plus the INI that
+# points the login pages at them. Sourced by scripts/run; needs root (it makes an account).
+#   sandbox_iniciar   starts both servers, writes $SANDBOX/OrvaSuporte.ini, prints the logins
+#   sandbox_parar     stops both servers, removes the account and the folder
+
+SANDBOX_FIXTURES="$RAIZ/tests/fixtures"
+SANDBOX_CONTA=orvademo
+SANDBOX_SENHA_SSH='backup123'
+SANDBOX_USUARIO_BD=demo
+SANDBOX_SENHA_BD='demo123'
+SANDBOX_BD=orva_comercial
+SANDBOX=
+
+sandbox_parar() {
+  [ -n "$SANDBOX" ] && [ -d "$SANDBOX" ] || return 0
+  echo "Parando a sandbox..."
+  "$SANDBOX_FIXTURES/mariadb/parar.sh" "$SANDBOX/mariadb" || true
+  bash "$SANDBOX_FIXTURES/sshd/sshd-teste.sh" parar "$SANDBOX/sshd" "$SANDBOX_CONTA" || true
+  rm -rf "$SANDBOX"
+  SANDBOX=
+}
+
+sandbox_iniciar() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "A sandbox cria uma conta de sistema: execute como root (sudo scripts/run)," >&2
+    echo "ou use scripts/run --real para abrir o assistente sem ela." >&2
+    exit 1
+  fi
+  SANDBOX=$(mktemp -d /tmp/orva-sandbox.XXXXXX)
+  chmod 755 "$SANDBOX"
+
+  "$SANDBOX_FIXTURES/mariadb/iniciar.sh" "$SANDBOX/mariadb" >/dev/null
+  local porta_bd socket
+  porta_bd=$(sed -n 's/^porta=//p' "$SANDBOX/mariadb/servidor.info")
+  socket=$(sed -n 's/^socket=//p' "$SANDBOX/mariadb/servidor.info")
+  mariadb --no-defaults --socket="$socket" -uroot <<SQL
+CREATE USER '$SANDBOX_USUARIO_BD'@'%' IDENTIFIED BY '$SANDBOX_SENHA_BD';
+GRANT ALL PRIVILEGES ON \`$SANDBOX_BD\`.* TO '$SANDBOX_USUARIO_BD'@'%';
+GRANT SELECT ON mysql.proc TO '$SANDBOX_USUARIO_BD'@'%';
+GRANT PROCESS ON *.* TO '$SANDBOX_USUARIO_BD'@'%';
+CREATE DATABASE $SANDBOX_BD CHARACTER SET utf8mb4;
+USE $SANDBOX_BD;
+CREATE TABLE licenca (versao VARCHAR(20) NOT NULL) ENGINE=InnoDB;
+INSERT INTO licenca VALUES ('4.0.0');
+CREATE TABLE cliente (
+  id INT PRIMARY KEY AUTO_INCREMENT, nome VARCHAR(100) NOT NULL, cidade VARCHAR(60),
+  saldo DECIMAL(12,2) NOT NULL DEFAULT 0) ENGINE=InnoDB;
+INSERT INTO cliente (nome, cidade, saldo) VALUES
+  ('Mercado São Jorge', 'Curitiba', 1520.40), ('Padaria Pão Quente', 'Joinville', 0),
+  ('Açougue do Zé', 'Londrina', -87.10), ('Farmácia Boa Saúde', 'Maringá', 312.00);
+CREATE TABLE produto (
+  id INT PRIMARY KEY AUTO_INCREMENT, descricao VARCHAR(100) NOT NULL,
+  preco DECIMAL(10,2) NOT NULL, estoque INT NOT NULL DEFAULT 0) ENGINE=InnoDB;
+INSERT INTO produto (descricao, preco, estoque) VALUES
+  ('Café torrado 500 g', 18.90, 120), ('Açúcar cristal 1 kg', 4.79, 300),
+  ('Leite integral 1 l', 5.49, 240), ('Pão francês kg', 14.00, 35);
+CREATE TABLE pedido (
+  id INT PRIMARY KEY AUTO_INCREMENT, cliente_id INT NOT NULL, emitido DATETIME NOT NULL,
+  total DECIMAL(12,2) NOT NULL DEFAULT 0,
+  FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB;
+CREATE TABLE pedido_item (
+  pedido_id INT NOT NULL, produto_id INT NOT NULL, quantidade INT NOT NULL,
+  preco DECIMAL(10,2) NOT NULL, PRIMARY KEY (pedido_id, produto_id),
+  FOREIGN KEY (pedido_id) REFERENCES pedido(id),
+  FOREIGN KEY (produto_id) REFERENCES produto(id)) ENGINE=InnoDB;
+INSERT INTO pedido (cliente_id, emitido, total) VALUES
+  (1, '2026-03-02 09:15:00', 113.40), (2, '2026-03-03 16:40:00', 23.95);
+INSERT INTO pedido_item VALUES (1, 1, 6, 18.90), (2, 2, 5, 4.79);
+CREATE PROCEDURE estoque_baixo(IN limite INT)
+  SELECT descricao, estoque FROM produto WHERE estoque < limite ORDER BY estoque;
+SQL
+
+  bash "$SANDBOX_FIXTURES/sshd/sshd-teste.sh" iniciar "$SANDBOX/sshd" "$SANDBOX_CONTA" >/dev/null
+  # An easy password to type in place of the test fixture's awkward one.
+  printf '%s:%s\n' "$SANDBOX_CONTA" "$SANDBOX_SENHA_SSH" | chpasswd
+  local porta_ssh impressao
+  porta_ssh=$(sed -n 's/^porta=//p' "$SANDBOX/sshd/info")
+  impressao=$(sed -n 's/^impressao=//p' "$SANDBOX/sshd/info")
+
+  cat >"$SANDBOX/OrvaSuporte.ini" <<INI
+[OrvaSuporte]
+Tipo=Ambos
+BancosDados=$SANDBOX_BD,orva_fiscal,orva_financeiro,orva_estoque,orva_folha,orva_contabil
+BDHost=127.0.0.1
+BDPorta=$porta_bd
+ServidorBackup=127.0.0.1
+ServidorBackupPorta=$porta_ssh
+INI
+  # The wizard's known-hosts file stays in the sandbox, not in the user's own settings.
+  mkdir -p "$SANDBOX/config"
+  export XDG_CONFIG_HOME="$SANDBOX/config"
+
+  cat <<TXT
+
+Sandbox pronta em $SANDBOX
+  Banco de dados   host 127.0.0.1  porta $porta_bd
+                   banco $SANDBOX_BD  usuário $SANDBOX_USUARIO_BD  senha $SANDBOX_SENHA_BD
+                   (empresa: qualquer nome, por exemplo "Padaria Exemplo")
+  Servidor backup  host 127.0.0.1  porta $porta_ssh
+                   usuário $SANDBOX_CONTA  senha $SANDBOX_SENHA_SSH
+                   chave do servidor $impressao (confirme quando o assistente perguntar)
+  Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar.
+
+TXT
+}
