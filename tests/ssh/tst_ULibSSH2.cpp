@@ -1,0 +1,424 @@
+#include "ULibSSH2.h"
+#include "USha512.h"
+#include "USSHDTeste.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Records every report; optionally stops the copy at the first one.
+class TObservador : public TLibSSH2Progress
+{
+public:
+    explicit TObservador(bool Cancelar = false) : fCancelar(Cancelar) {}
+    void Progress(qint64 Value, qint64 MaxValue) override
+    {
+        Relatos.append({Value, MaxValue});
+        if (fCancelar)
+            throw EOrvaCancelado();
+    }
+    QVector<QPair<qint64, qint64>> Relatos;
+
+private:
+    bool fCancelar;
+};
+
+QByteArray Aleatorio(int Tamanho)
+{
+    QByteArray b(Tamanho, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), Tamanho / 4);
+    return b;
+}
+
+void Gravar(const QString &Arquivo, const QByteArray &Conteudo)
+{
+    QFile f(Arquivo);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(Conteudo), qint64(Conteudo.size()));
+}
+
+QByteArray Ler(const QString &Arquivo)
+{
+    QFile f(Arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+std::unique_ptr<TLibSSH2> Cliente(int Porta = TSSHDTeste::Porta(), TChaveHostDecisao Decisao = {})
+{
+    return std::make_unique<TLibSSH2>(TSSHDTeste::Host(), Porta, TSSHDTeste::Usuario(), TSSHDTeste::Senha(),
+                                      QString(), std::move(Decisao));
+}
+
+} // namespace
+
+class tst_ULibSSH2 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(fDir.isValid());
+        fConhecidos = fDir.filePath(QStringLiteral("known_hosts"));
+        QFile::remove(fConhecidos);
+        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), fConhecidos));
+        TLibSSH2::ConhecidosArquivoDefinir(fConhecidos);
+    }
+
+    void conectarErros_data()
+    {
+        QTest::addColumn<QString>("Host");
+        QTest::addColumn<int>("Porta");
+        QTest::addColumn<QString>("Senha");
+        QTest::addColumn<QString>("Mensagem");
+        const QString h = TSSHDTeste::Host();
+        QTest::newRow("porta fechada") << h << 1 << TSSHDTeste::Senha() << "Could not connect";
+        QTest::newRow("senha errada") << h << TSSHDTeste::Porta() << "errada" << "Authentication by password failed.";
+        QTest::newRow("sem senha e sem chave") << h << TSSHDTeste::Porta() << QString()
+                                               << "Authentication by public key failed";
+        QTest::newRow("host desconhecido") << "servidor-inexistente.invalid" << 22 << "x"
+                                           << "Não foi possível encontrar o servidor \"servidor-inexistente.invalid\"";
+        QTest::newRow("porta zero") << h << 0 << "x" << "A porta 0 do servidor \"127.0.0.1\" não é válida";
+        QTest::newRow("porta alta") << h << 65536 << "x" << "A porta 65536 do servidor \"127.0.0.1\" não é válida";
+    }
+    void conectarErros()
+    {
+        QFETCH(QString, Host);
+        QFETCH(int, Porta);
+        QFETCH(QString, Senha);
+        QFETCH(QString, Mensagem);
+        TLibSSH2 Ssh(Host, Porta, TSSHDTeste::Usuario(), Senha, QString());
+        try {
+            Ssh.Conectar();
+            QFAIL("conectou");
+        } catch (const EOrvaErro &e) {
+            QVERIFY2(e.Mensagem().startsWith(Mensagem), qPrintable(e.Mensagem()));
+            QVERIFY(!e.Mensagem().contains(TSSHDTeste::Senha()));
+        }
+        QVERIFY(!Ssh.Conectado());
+    }
+
+    void conectarSenhaEChave()
+    {
+        int Saida;
+        qint64 Bytes;
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        QVERIFY(Ssh->Conectado());
+        QCOMPARE(Ssh->Executar("whoami", Saida, Bytes), (TSSHDTeste::Usuario() + QLatin1Char('\n')).toLocal8Bit());
+        Ssh->Desconectar();
+        QVERIFY(!Ssh->Conectado());
+
+        TLibSSH2 PorChave(TSSHDTeste::Host(), TSSHDTeste::Porta(), TSSHDTeste::Usuario(), QString(),
+                          TSSHDTeste::ClienteChave());
+        PorChave.Conectar();
+        QCOMPARE(PorChave.Executar("echo chave", Saida, Bytes), QByteArray("chave\n"));
+    }
+
+    // Unknown host: asked once, recorded only when accepted; then known; a changed key is refused.
+    void chaveHost()
+    {
+        QFile::remove(fConhecidos);
+        int Perguntas = 0;
+        TChaveHost Visto;
+        bool Aceitar = false;
+        const auto Decisao = [&](const TChaveHost &c) {
+            ++Perguntas;
+            Visto = c;
+            return Aceitar;
+        };
+        try {
+            Cliente(TSSHDTeste::Porta(), Decisao)->Conectar();
+            QFAIL("host recusado conectou");
+        } catch (const EOrvaErro &e) {
+            QVERIFY2(e.Mensagem().contains(QStringLiteral("não foi aceita")), qPrintable(e.Mensagem()));
+        }
+        QCOMPARE(Perguntas, 1);
+        QCOMPARE(Visto.Host, TSSHDTeste::Host());
+        QCOMPARE(Visto.Porta, TSSHDTeste::Porta());
+        QCOMPARE(Visto.Tipo, TSSHDTeste::ChaveTipo());
+        QCOMPARE(Visto.ImpressaoDigital, TSSHDTeste::ChaveImpressaoDigital());
+        QVERIFY(!QFile::exists(fConhecidos));
+
+        try {
+            Cliente()->Conectar(); // no decision given: refused
+            QFAIL("host desconhecido conectou sem decisão");
+        } catch (const EOrvaErro &) {
+        }
+
+        Aceitar = true;
+        Cliente(TSSHDTeste::Porta(), Decisao)->Conectar();
+        QCOMPARE(Perguntas, 2);
+        const QByteArray Gravado = Ler(fConhecidos);
+        QCOMPARE(Gravado, Ler(TSSHDTeste::ConhecidosArquivo())); // same line OpenSSH would keep
+
+        Cliente(TSSHDTeste::Porta(), Decisao)->Conectar();
+        QCOMPARE(Perguntas, 2);
+
+        TSSHDExtra Outro;
+        TSSHDTeste::ConhecidosEscrever(fConhecidos, Outro.Porta());
+        const QByteArray Antes = Ler(fConhecidos);
+        try {
+            Cliente(Outro.Porta(), Decisao)->Conectar();
+            QFAIL("chave trocada aceita");
+        } catch (const EOrvaErro &e) {
+            QVERIFY2(e.Mensagem().contains(QStringLiteral("mudou")), qPrintable(e.Mensagem()));
+        }
+        QCOMPARE(Perguntas, 2);
+        QCOMPARE(Ler(fConhecidos), Antes);
+    }
+
+    void executar_data()
+    {
+        QTest::addColumn<QByteArray>("Comando");
+        QTest::addColumn<QByteArray>("Esperado");
+        QTest::addColumn<int>("Status");
+        QByteArray Numeros;
+        for (int i = 1; i <= 100000; ++i)
+            Numeros += QByteArray::number(i) + '\n';
+        QTest::newRow("vazio") << QByteArray("true") << QByteArray() << 0;
+        QTest::newRow("uma linha") << QByteArray("echo ola") << QByteArray("ola\n") << 0;
+        QTest::newRow("sem quebra final") << QByteArray("printf 'a\\nb'") << QByteArray("a\nb") << 0;
+        QTest::newRow("muitos blocos") << QByteArray("seq 1 100000") << Numeros << 0;
+        QTest::newRow("erro padrão excluído") << QByteArray("echo erro >&2; echo saida; exit 3")
+                                              << QByteArray("saida\n") << 3;
+        QTest::newRow("muito erro padrão") << QByteArray("head -c 5000000 /dev/zero >&2; echo fim")
+                                           << QByteArray("fim\n") << 0;
+        QTest::newRow("listagem vazia") << QByteArray("ls -F ./nao-existe/ | grep /") << QByteArray() << 1;
+    }
+    void executar()
+    {
+        QFETCH(QByteArray, Comando);
+        QFETCH(QByteArray, Esperado);
+        QFETCH(int, Status);
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        int Saida = -1;
+        qint64 Bytes = -1;
+        const QByteArray Resultado = Ssh->Executar(Comando, Saida, Bytes);
+        QCOMPARE(Resultado.size(), Esperado.size());
+        QVERIFY(Resultado == Esperado);
+        QCOMPARE(Bytes, qint64(Esperado.size()));
+        QCOMPARE(Saida, Status);
+    }
+
+    void executarSinal()
+    {
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        int Saida;
+        qint64 Bytes;
+        try {
+            Ssh->Executar("echo antes; kill -KILL $$", Saida, Bytes);
+            QFAIL("sem erro");
+        } catch (const EOrvaErro &e) {
+            QCOMPARE(e.Mensagem(), QStringLiteral("Got signal: KILL"));
+        }
+        QCOMPARE(Ssh->Executar("echo depois", Saida, Bytes), QByteArray("depois\n")); // session still usable
+    }
+
+    // The GUI's events go on while the server takes its time.
+    void executarServeEventos()
+    {
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        int Disparos = 0;
+        QTimer Relogio;
+        connect(&Relogio, &QTimer::timeout, [&] { ++Disparos; });
+        Relogio.start(10);
+        int Saida;
+        qint64 Bytes;
+        QCOMPARE(Ssh->Executar("sleep 1; echo fim", Saida, Bytes), QByteArray("fim\n"));
+        QVERIFY2(Disparos >= 10, qPrintable(QString::number(Disparos)));
+    }
+
+    void shellAspas_data()
+    {
+        QTest::addColumn<QString>("Nome");
+        QTest::newRow("ponto e vírgula") << QStringLiteral("a; touch invadido");
+        QTest::newRow("substituição") << QStringLiteral("$(touch invadido)`touch invadido`");
+        QTest::newRow("espaços") << QStringLiteral("  nome  com   espaços ");
+        QTest::newRow("aspas") << QStringLiteral("it's \"x\" '' \\");
+        QTest::newRow("vazio") << QString();
+        QTest::newRow("barra e asterisco") << QStringLiteral("./entrega/* | grep /");
+    }
+    void shellAspas()
+    {
+        QFETCH(QString, Nome);
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        int Saida;
+        qint64 Bytes;
+        const QByteArray Resultado = Ssh->Executar(
+            ("printf '[%s]' " + TLibSSH2::ShellAspas(Nome) + "; test -e invadido && echo INVADIDO").toLocal8Bit(),
+            Saida, Bytes);
+        QCOMPARE(QString::fromLocal8Bit(Resultado), QLatin1Char('[') + Nome + QLatin1Char(']'));
+    }
+
+    void scp_data()
+    {
+        QTest::addColumn<int>("Tamanho");
+        QTest::addColumn<QString>("Remoto");
+        QTest::newRow("vazio") << 0 << "backup/vazio.7z";
+        QTest::newRow("pequeno") << 1000 << "backup/pequeno.7z";
+        QTest::newRow("vários MiB") << (7 << 20) + 13 << "backup/grande.7z";
+        QTest::newRow("nome com espaço e aspas") << 4096 << "dados/temp/it's a \"nome\" $(x).7z";
+    }
+    void scp()
+    {
+        QFETCH(int, Tamanho);
+        QFETCH(QString, Remoto);
+        const QByteArray Dados = Aleatorio(Tamanho);
+        const QString Local = fDir.filePath(QStringLiteral("envio.bin"));
+        Gravar(Local, Dados);
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+
+        TObservador Envio;
+        Ssh->RegisterProgress(&Envio);
+        QByteArray Resumo;
+        Ssh->SCPSend(Local, Remoto, &Resumo);
+        Ssh->RemoveProgress(&Envio);
+        const QString NoServidor = TSSHDTeste::Home() + QLatin1Char('/') + Remoto;
+        QVERIFY(Ler(NoServidor) == Dados);
+        struct stat Estado;
+        QCOMPARE(::stat(QFile::encodeName(NoServidor).constData(), &Estado), 0);
+        QCOMPARE(Estado.st_mode & 07777, mode_t(0750));
+        QCOMPARE(Resumo, QCryptographicHash::hash(Dados, QCryptographicHash::Sha512).toHex().toUpper());
+        QVERIFY(!Envio.Relatos.isEmpty());
+        QCOMPARE(Envio.Relatos.last(), qMakePair(qint64(Tamanho), qint64(Tamanho)));
+        for (int i = 1; i < Envio.Relatos.size(); ++i)
+            QVERIFY(Envio.Relatos[i].first >= Envio.Relatos[i - 1].first);
+
+        int Saida;
+        qint64 Bytes;
+        const QByteArray Prova = Ssh->Executar(TLibSSH2::Sha512Comando(Remoto), Saida, Bytes);
+        QVERIFY2(Prova.toLower().contains(Resumo.toLower()), Prova.constData());
+
+        TObservador Recebimento;
+        Ssh->RegisterProgress(&Recebimento);
+        const QString Volta = fDir.filePath(QStringLiteral("volta.bin"));
+        Ssh->SCPGet(Remoto, Volta);
+        QVERIFY(Ler(Volta) == Dados);
+        QCOMPARE(Recebimento.Relatos.last(), qMakePair(qint64(Tamanho), qint64(Tamanho)));
+    }
+
+    void observadores()
+    {
+        const QString Local = fDir.filePath(QStringLiteral("obs.bin"));
+        Gravar(Local, Aleatorio(1 << 16));
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        TObservador Duas, Nunca;
+        Ssh->RegisterProgress(&Duas);
+        Ssh->RegisterProgress(&Duas);
+        Ssh->RemoveProgress(&Nunca); // never registered: nothing changes
+        Ssh->SCPSend(Local, QStringLiteral("backup/obs.bin"));
+        QVERIFY(Duas.Relatos.size() >= 2);
+        QCOMPARE(Duas.Relatos.size() % 2, 0);
+        Ssh->RemoveProgress(&Duas);
+        const int Antes = Duas.Relatos.size();
+        Ssh->SCPSend(Local, QStringLiteral("backup/obs.bin"));
+        QCOMPARE(Duas.Relatos.size(), Antes + Antes / 2);
+    }
+
+    // An observer that throws stops the copy, a half-made local file goes, the session lives on.
+    void cancelar_data()
+    {
+        QTest::addColumn<bool>("Baixar");
+        QTest::newRow("envio") << false;
+        QTest::newRow("recebimento") << true;
+    }
+    void cancelar()
+    {
+        QFETCH(bool, Baixar);
+        const QString Local = fDir.filePath(QStringLiteral("cancelar.bin"));
+        Gravar(Local, Aleatorio(32 << 20));
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        if (Baixar)
+            Ssh->SCPSend(Local, QStringLiteral("backup/cancelar.bin"));
+        TObservador Para(true);
+        Ssh->RegisterProgress(&Para);
+        const QString Destino = fDir.filePath(QStringLiteral("baixado.bin"));
+        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado, Baixar ? Ssh->SCPGet(QStringLiteral("backup/cancelar.bin"), Destino)
+                                                        : Ssh->SCPSend(Local, QStringLiteral("backup/cancelar.bin")));
+        Ssh->RemoveProgress(&Para);
+        QCOMPARE(Para.Relatos.size(), 1);
+        QVERIFY(Para.Relatos.first().first < Para.Relatos.first().second);
+        QVERIFY(!QFile::exists(Destino));
+        int Saida;
+        qint64 Bytes;
+        QCOMPARE(Ssh->Executar("echo vivo", Saida, Bytes), QByteArray("vivo\n"));
+    }
+
+    void scpErros()
+    {
+        auto Ssh = Cliente();
+        Ssh->Conectar();
+        try {
+            Ssh->SCPGet(QStringLiteral("backup/nao-existe.7z"), fDir.filePath(QStringLiteral("x")));
+            QFAIL("arquivo inexistente baixado");
+        } catch (const EOrvaErro &e) {
+            QVERIFY(!e.Mensagem().isEmpty());
+        }
+        QVERIFY(!QFile::exists(fDir.filePath(QStringLiteral("x"))));
+        try {
+            Ssh->SCPSend(fDir.filePath(QStringLiteral("nao-existe.7z")), QStringLiteral("backup/x"));
+            QFAIL("arquivo local inexistente enviado");
+        } catch (const EOrvaErro &e) {
+            QVERIFY2(e.Mensagem().contains(QStringLiteral("nao-existe.7z")), qPrintable(e.Mensagem()));
+        }
+    }
+
+    // A server whose scp sends less than it announced, or reports a read error after the data.
+    void recebimentoCurto_data()
+    {
+        QTest::addColumn<QByteArray>("Envio");
+        QTest::addColumn<QString>("Mensagem");
+        QTest::newRow("termina antes") << QByteArray("head -c 100 /dev/zero") << "chegou incompleto: 100 de 1000";
+        QTest::newRow("erro depois dos dados")
+            << QByteArray("head -c 1000 /dev/zero; printf '\\001scp: falha de leitura\\n'") << "falha de leitura";
+    }
+    void recebimentoCurto()
+    {
+        QFETCH(QByteArray, Envio);
+        QFETCH(QString, Mensagem);
+        QTemporaryDir Falso(TSSHDTeste::Home() + QStringLiteral("/falso-XXXXXX"));
+        QFile Scp(Falso.filePath(QStringLiteral("scp")));
+        QVERIFY(Scp.open(QIODevice::WriteOnly));
+        Scp.write("#!/bin/sh\nr() { dd bs=1 count=1 status=none >/dev/null; }\n"
+                  "r; printf 'T1 0 1 0\\n'; r; printf 'C0644 1000 arquivo\\n'; r; " + Envio + "\n");
+        Scp.close();
+        Scp.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        TSSHDTeste::Possuir(Falso.path());
+        TSSHDExtra Servidor({QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso.path())});
+        auto Ssh = Cliente(Servidor.Porta(), [](const TChaveHost &) { return true; });
+        Ssh->Conectar();
+        const QString Destino = fDir.filePath(QStringLiteral("curto.bin"));
+        try {
+            Ssh->SCPGet(QStringLiteral("arquivo"), Destino);
+            QFAIL("recebimento curto aceito");
+        } catch (const EOrvaErro &e) {
+            QVERIFY2(e.Mensagem().contains(Mensagem), qPrintable(e.Mensagem()));
+        }
+        QVERIFY(!QFile::exists(Destino));
+    }
+
+private:
+    QTemporaryDir fDir;
+    QString fConhecidos;
+};
+
+QTEST_GUILESS_MAIN(tst_ULibSSH2)
+#include "tst_ULibSSH2.moc"
