@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -271,6 +272,34 @@ private Q_SLOTS:
         QCOMPARE(fBanco->Objetos(Restaurado).size(), fBanco->Objetos(fBD).size());
         QVERIFY(!fBanco->Objetos(fBD).isEmpty());
         fBanco->BancoRemover(Restaurado);
+    }
+
+    // "Cancelar" while the dump is on screen: the run stops there, nothing is packed or sent.
+    void cancelarDuranteORun()
+    {
+        TTesteRespostas Respostas;
+        QTimer Usuario;
+        Usuario.setInterval(20);
+        QObject::connect(&Usuario, &QTimer::timeout, [] {
+            if (QWidget *Visor = QApplication::activeModalWidget()) {
+                TAplicacao::Terminar();
+                Visor->close();
+            }
+        });
+        Usuario.start();
+        TfrmProgressoBackup *Run = Percorrer(Certos());
+        QVERIFY(Run);
+        QTRY_VERIFY_WITH_TIMEOUT(TAplicacao::Terminado() && !QApplication::activeModalWidget(), 60000);
+        QTest::qWait(300);
+        const QString Dump = Run->DumpNome();
+        QVERIFY(!Dump.isEmpty());
+        fTemporarios << Dump;
+        const QString Arquivo = TfrmProgressoBackup::ArquivoCompactadoNome(Dump);
+        QVERIFY(!QFile::exists(Arquivo));
+        QVERIFY(!QFile::exists(TSSHDTeste::Home() + QStringLiteral("/backup/") + QFileInfo(Arquivo).fileName()));
+        QVERIFY(Respostas.Mensagens.isEmpty()); // cancelling is not an error
+        QVERIFY(!Run->btnAvancar->isEnabled());
+        QCOMPARE(Run->lblSituacaoAtual()->text(), QStringLiteral("Criando o backup"));
     }
 
     void falhas_data()
