@@ -141,8 +141,7 @@ QStringList ManifestoLer(const QString &Destino)
     return LinhasSeparar(TextoDecodificar(Arquivo.readAll()));
 }
 
-void TarefasListar(const QStringList &Linhas, const QString &VersaoInstalada,
-                   QStringList &Tarefas)
+void TarefasListar(const QStringList &Linhas, const QString &VersaoInstalada, QStringList &Tarefas)
 {
     if (Linhas.isEmpty())
         throw EOrvaErro(QStringLiteral("O arquivo de manifesto está vazio"));
@@ -167,9 +166,8 @@ void TarefasListar(const QStringList &Linhas, const QString &VersaoInstalada,
         if (!Instalada) {
             Instalada = VersaoDecompor(VersaoInstalada);
             if (!Instalada)
-                throw EOrvaErro(
-                    QStringLiteral("A versão instalada do sistema é inválida: '%1'")
-                        .arg(VersaoInstalada));
+                throw EOrvaErro(QStringLiteral("A versão instalada do sistema é inválida: '%1'")
+                                    .arg(VersaoInstalada));
         }
         const auto DaLinha = VersaoDecompor(Versao);
         if (!DaLinha)

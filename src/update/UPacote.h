@@ -35,15 +35,20 @@ QStringList ManifestoLer(const QString &Destino);
 // The tasks of the manifest that apply to the installed version, appended to Tarefas as they
 // are accepted: when a line raises, Tarefas holds those accepted before it. No lines at all
 // is an empty manifest, an error.
-void TarefasListar(const QStringList &Linhas, const QString &VersaoInstalada,
-                   QStringList &Tarefas);
+void TarefasListar(const QStringList &Linhas, const QString &VersaoInstalada, QStringList &Tarefas);
 
 // A fresh package folder name under Pasta: "yyyy-MM-dd_HH-mm-ss_zzz" and a trailing separator.
 QString DestinoMontar(const QString &Pasta, const QDateTime &Momento);
 // Unpacks the package into Destino (made readable by the user only) with the package password.
 void Extrair(const QString &Arquivo, const QString &Destino);
 
-enum class TTarefaTipo { Executavel, Script, Configuracao, Outro };
+enum class TTarefaTipo
+{
+    Executavel,
+    Script,
+    Configuracao,
+    Outro
+};
 // By the extension of the line's file-name part, letter case ignored.
 TTarefaTipo TarefaTipo(const QString &Linha);
 // Full path of a task line, a path relative to the package root ("\" or "/" separated).

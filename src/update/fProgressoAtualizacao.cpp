@@ -18,7 +18,8 @@ void TfrmProgressoAtualizacao::Executar()
     if (fExecutado)
         return;
     fExecutado = true;
-    // "Avançar" waits for the end of the run, whatever the counter says; a failed run leaves it off.
+    // "Avançar" waits for the end of the run, whatever the counter says; a failed run leaves it
+    // off.
     AvancarReter(true);
     TfrmLoginBD *Login = TPassos::PassoObter<TfrmLoginBD>();
     TfrmTarefas *Tarefas = TPassos::PassoObter<TfrmTarefas>();

@@ -54,10 +54,9 @@ TfrmTarefas::~TfrmTarefas() = default;
 
 void TfrmTarefas::btnAbrirClick()
 {
-    const QString Arquivo =
-        TDialogos::ArquivoAbrir(this, QStringLiteral("Selecione o arquivo de atualização"),
-                                QStringLiteral("Arquivo de atualização (*.7z)"),
-                                QStringLiteral("7z"));
+    const QString Arquivo = TDialogos::ArquivoAbrir(
+        this, QStringLiteral("Selecione o arquivo de atualização"),
+        QStringLiteral("Arquivo de atualização (*.7z)"), QStringLiteral("7z"));
     if (!Arquivo.isEmpty())
         PacoteAbrir(Arquivo);
 }
@@ -114,10 +113,11 @@ void TfrmTarefas::TarefaExecutar(const QString &Linha, const TBDUsuario &Usuario
     switch (TPacote::TarefaTipo(Linha)) {
     case TPacote::TTarefaTipo::Executavel: {
         // Started by its full path, no arguments and no command interpreter.
-        const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
-            Caminho, {}, QCoreApplication::applicationDirPath(), true);
+        const TExecResultado Resultado =
+            TExecUtils::ExecuteAndWait(Caminho, {}, QCoreApplication::applicationDirPath(), true);
         if (!Resultado.Terminou)
-            throw EOrvaErro(QStringLiteral("A atualização %1 terminou de forma anormal").arg(Linha));
+            throw EOrvaErro(
+                QStringLiteral("A atualização %1 terminou de forma anormal").arg(Linha));
         if (Resultado.CodigoSaida != 0)
             throw EOrvaErro(QStringLiteral("A atualização %1 terminou com o código de saída %2")
                                 .arg(Linha)

@@ -33,10 +33,10 @@ inline bool PacoteCriar(const QString &Arquivo, const TPacoteConteudo &Conteudo,
     QFile::remove(Arquivo);
     QProcess Zip;
     Zip.setWorkingDirectory(Raiz.path());
-    Zip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-t7z"),
-                                      QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
-                                      QStringLiteral("-p"), QStringLiteral("--"), Arquivo,
-                                      QStringLiteral(".")});
+    Zip.start(QStringLiteral("7zz"),
+              {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-bso0"),
+               QStringLiteral("-bsp0"), QStringLiteral("-p"), QStringLiteral("--"), Arquivo,
+               QStringLiteral(".")});
     Zip.write(Senha.toUtf8() + '\n');
     Zip.closeWriteChannel();
     return Zip.waitForFinished(30000) && Zip.exitStatus() == QProcess::NormalExit &&

@@ -83,15 +83,24 @@ private slots:
         QTest::addColumn<QString>("A");
         QTest::addColumn<QString>("B");
         QTest::addColumn<int>("Esperado");
-        QTest::newRow("iguais") << "4.0.2" << "4.0.2" << 0;
-        QTest::newRow("ausentes valem zero") << "4.1" << "4.1.0.0" << 0;
-        QTest::newRow("B maior") << "4.0.2" << "4.0.3" << 1;
-        QTest::newRow("B menor") << "4.0.2" << "4.0.1.9" << -1;
-        QTest::newRow("numeros, nao texto") << "4.0.2.5" << "4.0.10" << 1;
-        QTest::newRow("quarto componente") << "4.0.2.5" << "4.0.2.6" << 1;
-        QTest::newRow("primeiro decide") << "5" << "4.9.9.9" << -1;
-        QTest::newRow("quinto nao conta") << "4.0.0.0.1" << "4.0.0.0.9" << 0;
-        QTest::newRow("limite de 32 bits") << "2147483646" << "2147483647" << 1;
+        QTest::newRow("iguais") << "4.0.2"
+                                << "4.0.2" << 0;
+        QTest::newRow("ausentes valem zero") << "4.1"
+                                             << "4.1.0.0" << 0;
+        QTest::newRow("B maior") << "4.0.2"
+                                 << "4.0.3" << 1;
+        QTest::newRow("B menor") << "4.0.2"
+                                 << "4.0.1.9" << -1;
+        QTest::newRow("numeros, nao texto") << "4.0.2.5"
+                                            << "4.0.10" << 1;
+        QTest::newRow("quarto componente") << "4.0.2.5"
+                                           << "4.0.2.6" << 1;
+        QTest::newRow("primeiro decide") << "5"
+                                         << "4.9.9.9" << -1;
+        QTest::newRow("quinto nao conta") << "4.0.0.0.1"
+                                          << "4.0.0.0.9" << 0;
+        QTest::newRow("limite de 32 bits") << "2147483646"
+                                           << "2147483647" << 1;
     }
 
     void VersaoComparar()
@@ -140,9 +149,10 @@ private slots:
         QTest::newRow("UTF-16 LE") << Le << Todas;
         QTest::newRow("UTF-16 BE") << Be << Todas;
         QTest::newRow("sem BOM, 8 bits da localidade") << Texto.toLocal8Bit() << Todas;
-        QTest::newRow("quebra final nao conta") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-        QTest::newRow("linhas vazias contam") << QByteArray("a\n\n\rb\r\r\n")
-                                              << QStringList{"a", "", "", "b", ""};
+        QTest::newRow("quebra final nao conta")
+            << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("linhas vazias contam")
+            << QByteArray("a\n\n\rb\r\r\n") << QStringList{"a", "", "", "b", ""};
         QTest::newRow("espacos mantidos") << QByteArray(" a \t\n") << QStringList{" a \t"};
         QTest::newRow("so a BOM") << QByteArray("\xEF\xBB\xBF") << QStringList{};
         QTest::newRow("so uma quebra") << QByteArray("\r\n") << QStringList{""};
@@ -164,23 +174,27 @@ private slots:
             << "#4.0.0#\n* ajuste.config\n4.0.2 corrige.sql\n4.0.3 tabelas.sql\n4.1 instalador.exe"
             << "4.0.2" << QStringList{"ajuste.config", "tabelas.sql", "instalador.exe"};
         QTest::newRow("quatro componentes")
-            << "#4.0.0#\n4.0.2 x.sql\n4.0.2.6 y.sql\n4.0.10 z.sql\n4.0.2.5 igual.sql" << "4.0.2.5"
-            << QStringList{"y.sql", "z.sql"};
+            << "#4.0.0#\n4.0.2 x.sql\n4.0.2.6 y.sql\n4.0.10 z.sql\n4.0.2.5 igual.sql"
+            << "4.0.2.5" << QStringList{"y.sql", "z.sql"};
         QTest::newRow("cabecalho com espaco e simples")
-            << "#4.0.0# \n4.9 a.sql\n* b.config" << "5.0"
-            << QStringList{"#4.0.0# ", "4.9 a.sql", "* b.config"};
+            << "#4.0.0# \n4.9 a.sql\n* b.config"
+            << "5.0" << QStringList{"#4.0.0# ", "4.9 a.sql", "* b.config"};
         QTest::newRow("outro cabecalho e simples")
-            << "#4.0.1#\nleia-me.txt" << "4.0.2" << QStringList{"#4.0.1#", "leia-me.txt"};
-        QTest::newRow("so o cabecalho") << "#4.0.0#" << "4.0.2" << QStringList{};
+            << "#4.0.1#\nleia-me.txt"
+            << "4.0.2" << QStringList{"#4.0.1#", "leia-me.txt"};
+        QTest::newRow("so o cabecalho") << "#4.0.0#"
+                                        << "4.0.2" << QStringList{};
         QTest::newRow("cabecalho repetido e linha vazia pulados")
-            << "#4.0.0#\n\n5 a.sql\n#4.0.0#\n5 b.sql" << "4.0.2" << QStringList{"a.sql", "b.sql"};
+            << "#4.0.0#\n\n5 a.sql\n#4.0.0#\n5 b.sql"
+            << "4.0.2" << QStringList{"a.sql", "b.sql"};
         QTest::newRow("sem espaco lista tarefa vazia")
-            << "#4.0.0#\n4.1\n* leia-me.config" << "4.0.2" << QStringList{"", "leia-me.config"};
-        QTest::newRow("tarefa com espacos")
-            << "#4.0.0#\n* pasta com espaco\\a b.sql " << "9"
-            << QStringList{"pasta com espaco\\a b.sql "};
+            << "#4.0.0#\n4.1\n* leia-me.config"
+            << "4.0.2" << QStringList{"", "leia-me.config"};
+        QTest::newRow("tarefa com espacos") << "#4.0.0#\n* pasta com espaco\\a b.sql "
+                                            << "9" << QStringList{"pasta com espaco\\a b.sql "};
         QTest::newRow("asterisco com versao instalada invalida")
-            << "#4.0.0#\n* a.config" << "desconhecida" << QStringList{"a.config"};
+            << "#4.0.0#\n* a.config"
+            << "desconhecida" << QStringList{"a.config"};
     }
 
     void TarefasListar()
@@ -199,17 +213,20 @@ private slots:
         QTest::addColumn<QString>("Versao");
         QTest::addColumn<QString>("Mensagem");
         QTest::addColumn<QStringList>("Aceitas");
-        QTest::newRow("vazio") << "" << "4.0.2" << "O arquivo de manifesto está vazio"
-                               << QStringList{};
+        QTest::newRow("vazio") << ""
+                               << "4.0.2"
+                               << "O arquivo de manifesto está vazio" << QStringList{};
         QTest::newRow("componente nao numerico")
-            << "#4.0.0#\n5 a.sql\n4.x.1 b.sql\n5 c.sql" << "4.0.2"
+            << "#4.0.0#\n5 a.sql\n4.x.1 b.sql\n5 c.sql"
+            << "4.0.2"
             << "Versão inválida na linha 3 do manifesto: '4.x.1'" << QStringList{"a.sql"};
-        QTest::newRow("componente vazio")
-            << "#4.0.0#\n* a.config\n5 b.sql\n\n4..1 c.sql" << "4.0.2"
-            << "Versão inválida na linha 5 do manifesto: '4..1'"
-            << QStringList{"a.config", "b.sql"};
+        QTest::newRow("componente vazio") << "#4.0.0#\n* a.config\n5 b.sql\n\n4..1 c.sql"
+                                          << "4.0.2"
+                                          << "Versão inválida na linha 5 do manifesto: '4..1'"
+                                          << QStringList{"a.config", "b.sql"};
         QTest::newRow("versao instalada invalida")
-            << "#4.0.0#\n5 a.sql" << "4.0.2-beta"
+            << "#4.0.0#\n5 a.sql"
+            << "4.0.2-beta"
             << "A versão instalada do sistema é inválida: '4.0.2-beta'" << QStringList{};
     }
 
@@ -231,10 +248,14 @@ private slots:
     {
         QTest::addColumn<QString>("Licenca");
         QTest::addColumn<QString>("Versao");
-        QTest::newRow("uma linha") << "INSERT INTO licenca VALUES ('4.0.2.5');" << "4.0.2.5";
-        QTest::newRow("duas linhas") << "INSERT INTO licenca VALUES ('4.0.2'), ('4.0.3');" << "";
-        QTest::newRow("tabela vazia") << "" << "";
-        QTest::newRow("sem tabela") << "DROP TABLE licenca;" << "";
+        QTest::newRow("uma linha") << "INSERT INTO licenca VALUES ('4.0.2.5');"
+                                   << "4.0.2.5";
+        QTest::newRow("duas linhas") << "INSERT INTO licenca VALUES ('4.0.2'), ('4.0.3');"
+                                     << "";
+        QTest::newRow("tabela vazia") << ""
+                                      << "";
+        QTest::newRow("sem tabela") << "DROP TABLE licenca;"
+                                    << "";
     }
 
     void VersaoObter()
@@ -251,8 +272,7 @@ private slots:
             return;
         }
         const QString Mensagem = Erro([&] { TPacote::VersaoObter(Login); });
-        QVERIFY2(Mensagem.startsWith(
-                     QStringLiteral("Não foi possível obter a versão do usuário")),
+        QVERIFY2(Mensagem.startsWith(QStringLiteral("Não foi possível obter a versão do usuário")),
                  qPrintable(Mensagem));
     }
 
@@ -277,8 +297,7 @@ private slots:
         // Owner, group and others: the owner alone.
         QCOMPARE(QFile::permissions(Destino) & 0x7077,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(TPacote::ManifestoLer(Destino),
-                 QStringList({"#4.0.0#", "* scripts\\001.sql"}));
+        QCOMPARE(TPacote::ManifestoLer(Destino), QStringList({"#4.0.0#", "* scripts\\001.sql"}));
         const QString Script = TPacote::TarefaCaminho(Destino, QStringLiteral("scripts\\001.sql"));
         QCOMPARE(Ler(Script), QByteArray("select 1;\n"));
         QVERIFY(QFileInfo(TPacote::TarefaCaminho(Destino, QStringLiteral("instalador.exe")))
@@ -288,7 +307,8 @@ private slots:
     void ExtrairFalhas()
     {
         const QString Outra = fPasta.filePath(QStringLiteral("outra-senha.7z"));
-        QVERIFY(PacoteCriar(Outra, {{"manifesto.txt", "a.sql\n"}}, QStringLiteral("outra-senha-1")));
+        QVERIFY(
+            PacoteCriar(Outra, {{"manifesto.txt", "a.sql\n"}}, QStringLiteral("outra-senha-1")));
         const QString Destino1 = fPasta.filePath(QStringLiteral("d1/"));
         const QString Mensagem = Erro([&] { TPacote::Extrair(Outra, Destino1); });
         QVERIFY2(Mensagem.contains(QLatin1String("Senha incorreta")), qPrintable(Mensagem));
@@ -311,9 +331,8 @@ private slots:
         Arquivo.write("[OrvaSuporte]\nSenhaPacote=Senha-Propria_99\n");
         Arquivo.close();
         TConfiguracao::ArquivoDefinir(Ini);
-        const auto Restaurar = qScopeGuard([&] {
-            TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
-        });
+        const auto Restaurar = qScopeGuard(
+            [&] { TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini"))); });
         QCOMPARE(TPacote::Senha(), QStringLiteral("Senha-Propria_99"));
 
         const QString Pacote = fPasta.filePath(QStringLiteral("propria.7z"));
@@ -332,8 +351,8 @@ private slots:
                            .arg(Registro)
                            .toUtf8());
         Programa.close();
-        QFile::setPermissions(Programa.fileName(), QFile::permissions(Programa.fileName()) |
-                                                       QFileDevice::ExeOwner);
+        QFile::setPermissions(Programa.fileName(),
+                              QFile::permissions(Programa.fileName()) | QFileDevice::ExeOwner);
         const TCaminho Caminho(Falso + QLatin1Char(':') + QString::fromLocal8Bit(qgetenv("PATH")));
         TPacote::Extrair(Pacote, fPasta.filePath(QStringLiteral("d4/")));
         const QByteArray Visto = Ler(Registro);
