@@ -119,7 +119,8 @@ QString TBackupLibSSH2Progress::SituacaoTexto(qint64 Value, qint64 MaxValue, qin
     if (Value < MaxValue) {
         const qint64 Restante = qint64(double(MaxValue - Value) / Velocidade + 0.999);
         const QString Tempo =
-            Restante >= 3600 ? QStringLiteral("%1 h %2 min").arg(Restante / 3600).arg(Restante % 3600 / 60)
+            Restante >= 3600
+                ? QStringLiteral("%1 h %2 min").arg(Restante / 3600).arg(Restante % 3600 / 60)
             : Restante >= 60 ? QStringLiteral("%1 min %2 s").arg(Restante / 60).arg(Restante % 60)
                              : QStringLiteral("%1 s").arg(Restante);
         Texto += QStringLiteral(" — %1 restantes").arg(Tempo);
@@ -139,7 +140,8 @@ namespace {
 class TProgressoRegistro
 {
 public:
-    TProgressoRegistro(TLibSSH2 &SSH, TLibSSH2Progress *Progresso) : fSSH(SSH), fProgresso(Progresso)
+    TProgressoRegistro(TLibSSH2 &SSH, TLibSSH2Progress *Progresso)
+        : fSSH(SSH), fProgresso(Progresso)
     {
         fSSH.RegisterProgress(fProgresso);
     }

@@ -26,9 +26,11 @@ QStringList CaminhosLocais(const QMimeData *Dados)
 // The name part, also for a folder delivered with a trailing separator.
 QString NomeParte(QString Caminho)
 {
-    while (Caminho.size() > 1 && (Caminho.endsWith(QLatin1Char('/')) || Caminho.endsWith(QLatin1Char('\\'))))
+    while (Caminho.size() > 1 &&
+           (Caminho.endsWith(QLatin1Char('/')) || Caminho.endsWith(QLatin1Char('\\'))))
         Caminho.chop(1);
-    const qsizetype Barra = qMax(Caminho.lastIndexOf(QLatin1Char('/')), Caminho.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype Barra =
+        qMax(Caminho.lastIndexOf(QLatin1Char('/')), Caminho.lastIndexOf(QLatin1Char('\\')));
     return Caminho.mid(Barra + 1);
 }
 } // namespace

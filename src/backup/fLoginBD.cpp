@@ -17,10 +17,10 @@ TfrmLoginBD::TfrmLoginBD(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<U
     ui->edtBD->setEditText(QString());
     ui->edtHost->setText(TConfiguracao::Ler(QStringLiteral("BDHost"), QStringLiteral("localhost")));
     ui->edtPorta->setText(TConfiguracao::Ler(QStringLiteral("BDPorta"), QStringLiteral("3306")));
-    EditKeyPress({ui->edtEmpresa, ui->edtBD, ui->edtHost, ui->edtPorta, ui->edtUsuario,
-                  ui->edtSenha});
-    TabOrdemDefinir({ui->edtEmpresa, ui->edtBD, ui->edtHost, ui->edtPorta, ui->edtUsuario,
-                     ui->edtSenha});
+    EditKeyPress(
+        {ui->edtEmpresa, ui->edtBD, ui->edtHost, ui->edtPorta, ui->edtUsuario, ui->edtSenha});
+    TabOrdemDefinir(
+        {ui->edtEmpresa, ui->edtBD, ui->edtHost, ui->edtPorta, ui->edtUsuario, ui->edtSenha});
 }
 
 TfrmLoginBD::~TfrmLoginBD() = default;

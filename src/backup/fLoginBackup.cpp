@@ -7,8 +7,8 @@ TfrmLoginBackup::TfrmLoginBackup(QWidget *Dono)
     : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmLoginBackup>())
 {
     ui->setupUi(this);
-    ui->edtHost->setText(TConfiguracao::Ler(QStringLiteral("ServidorBackup"),
-                                            QString::fromLatin1(ServidorPadrao)));
+    ui->edtHost->setText(
+        TConfiguracao::Ler(QStringLiteral("ServidorBackup"), QString::fromLatin1(ServidorPadrao)));
     ui->edtPorta->setText(
         TConfiguracao::Ler(QStringLiteral("ServidorBackupPorta"), QStringLiteral("22")));
     EditKeyPress({ui->edtHost, ui->edtPorta, ui->edtUsuario, ui->edtSenha});

@@ -1,8 +1,8 @@
 #include "fProgressoBackup.h"
 
 #include "UAplicacao.h"
-#include "UBackup.h"
 #include "UBDUtils.h"
+#include "UBackup.h"
 #include "UPassos.h"
 #include "fArquivo.h"
 #include "fArquivosBackup.h"

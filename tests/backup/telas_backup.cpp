@@ -27,8 +27,8 @@ QString gSaida;
 void Capturar(const QString &Nome)
 {
     QTest::qWait(600);
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), gSaida + QLatin1Char('/') + Nome});
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 gSaida + QLatin1Char('/') + Nome});
 }
 
 void Preencher(QWidget *Pagina, const char *Nome, const QString &Texto)
@@ -45,7 +45,8 @@ int main(int argc, char *argv[])
 {
     TAplicacao App(argc, argv);
     gSaida = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    for (const char *Arquivo : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    for (const char *Arquivo :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         if (QFile::exists(QString::fromLatin1(Arquivo)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(Arquivo));
     TAplicacao::ExcecaoTratadorDefinir([](const QString &) {});
@@ -71,10 +72,13 @@ int main(int argc, char *argv[])
     auto *Extras = new TfrmArquivosBackup(&Principal);
     Extras->show();
     QMimeData Dados;
-    Dados.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/usuario/Documentos/contrato assinado.pdf")),
-                   QUrl::fromLocalFile(QStringLiteral("/home/usuario/Documentos/Notas Fiscais")),
-                   QUrl::fromLocalFile(QStringLiteral("/home/usuario/Área de Trabalho/planilha de estoque março 2026 - versão final revisada.xlsx"))});
-    QDragEnterEvent Entrada(QPoint(200, 150), Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
+    Dados.setUrls(
+        {QUrl::fromLocalFile(QStringLiteral("/home/usuario/Documentos/contrato assinado.pdf")),
+         QUrl::fromLocalFile(QStringLiteral("/home/usuario/Documentos/Notas Fiscais")),
+         QUrl::fromLocalFile(QStringLiteral("/home/usuario/Área de Trabalho/planilha de estoque "
+                                            "março 2026 - versão final revisada.xlsx"))});
+    QDragEnterEvent Entrada(QPoint(200, 150), Qt::CopyAction, &Dados, Qt::LeftButton,
+                            Qt::NoModifier);
     QCoreApplication::sendEvent(Extras, &Entrada);
     QDropEvent Soltura(QPointF(200, 150), Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Extras, &Soltura);
@@ -95,7 +99,8 @@ int main(int argc, char *argv[])
         TBackupLibSSH2Progress Envio;
         const qint64 MB = 1024 * 1024;
         Envio.Progress(312 * MB, 1024 * MB);
-        Envio.Janela()->SituacaoAtualMostrar(TBackupLibSSH2Progress::SituacaoTexto(312 * MB, 1024 * MB, 7610));
+        Envio.Janela()->SituacaoAtualMostrar(
+            TBackupLibSSH2Progress::SituacaoTexto(312 * MB, 1024 * MB, 7610));
         Envio.Janela()->move(Run->pos() + QPoint(40, 40));
         Capturar(QStringLiteral("5-envio.png"));
     }

@@ -1,7 +1,7 @@
 #include "U7Zip.h"
 #include "UAplicacao.h"
-#include "UBackup.h"
 #include "UBDUtils.h"
+#include "UBackup.h"
 #include "UConfiguracao.h"
 #include "UMariaDBTeste.h"
 #include "UMensagem.h"
@@ -70,7 +70,8 @@ void Digitar(QWidget *Pagina, const char *Nome, const QString &Texto)
         if (Letra.unicode() < 128)
             QTest::keyClick(Edit, Letra.toLatin1());
         else
-            QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, QString(Letra), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, QString(Letra),
+                                Qt::NoModifier);
     }
     QCOMPARE(Edit->text(), Texto);
     QTest::keyClick(Edit, Qt::Key_Return);
@@ -146,9 +147,11 @@ private:
         auto *Extras = TPassos::PassoObter<TfrmArquivosBackup>();
         QMimeData Dados;
         Dados.setUrls({QUrl::fromLocalFile(fArquivo), QUrl::fromLocalFile(fPasta)});
-        QDragEnterEvent Entrada(QPoint(200, 150), Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent Entrada(QPoint(200, 150), Qt::CopyAction, &Dados, Qt::LeftButton,
+                                Qt::NoModifier);
         QCoreApplication::sendEvent(Extras, &Entrada);
-        QDropEvent Soltura(QPointF(200, 150), Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent Soltura(QPointF(200, 150), Qt::CopyAction, &Dados, Qt::LeftButton,
+                           Qt::NoModifier);
         QCoreApplication::sendEvent(Extras, &Soltura);
         QTest::mouseClick(Extras->btnAvancar, Qt::LeftButton);
         return TPassos::PassoObter<TfrmProgressoBackup>();
@@ -173,18 +176,19 @@ private Q_SLOTS:
 
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("backup"));
-        fBanco->AdminExecutar(QStringLiteral(
-            "CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, nome VARCHAR(80), "
-            "saldo DECIMAL(12,2)) ENGINE=InnoDB;"
-            "INSERT INTO cliente (nome, saldo) VALUES ('Açougue São João', 10.50), "
-            "('Padaria \"Pão\"', -3.25), ('O''Brien', 0);"
-            "CREATE TABLE pedido (id INT PRIMARY KEY, cliente_id INT, obs TEXT, "
-            "FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB;"
-            "INSERT INTO pedido VALUES (1, 1, 'linha1\\nlinha2'), (2, 2, NULL);"
-            "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
-            "CREATE TRIGGER pedido_log AFTER INSERT ON pedido FOR EACH ROW "
-            "INSERT INTO log VALUES (CONCAT('pedido ', NEW.id));"
-            "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"),
+        fBanco->AdminExecutar(
+            QStringLiteral(
+                "CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, nome VARCHAR(80), "
+                "saldo DECIMAL(12,2)) ENGINE=InnoDB;"
+                "INSERT INTO cliente (nome, saldo) VALUES ('Açougue São João', 10.50), "
+                "('Padaria \"Pão\"', -3.25), ('O''Brien', 0);"
+                "CREATE TABLE pedido (id INT PRIMARY KEY, cliente_id INT, obs TEXT, "
+                "FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB;"
+                "INSERT INTO pedido VALUES (1, 1, 'linha1\\nlinha2'), (2, 2, NULL);"
+                "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
+                "CREATE TRIGGER pedido_log AFTER INSERT ON pedido FOR EACH ROW "
+                "INSERT INTO log VALUES (CONCAT('pedido ', NEW.id));"
+                "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"),
             fBD);
 
         fArquivo = fDir.filePath(QStringLiteral("extras/contrato assinado.pdf"));
@@ -218,8 +222,7 @@ private Q_SLOTS:
         QVERIFY(Run);
         QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
                                   QStringLiteral("O backup foi enviado com sucesso"), 60000);
-        QVERIFY2(Respostas.Mensagens.isEmpty(),
-                 qPrintable(Respostas.Mensagens.value(0).Texto));
+        QVERIFY2(Respostas.Mensagens.isEmpty(), qPrintable(Respostas.Mensagens.value(0).Texto));
         QCOMPARE(Run->lblSituacaoAtual()->text(), QString());
         QVERIFY(Run->btnAvancar->isEnabled());
         QCOMPARE(Respostas.ModaisFechados.size(), 1); // the dump was shown
@@ -229,8 +232,9 @@ private Q_SLOTS:
         const QString Arquivo = TfrmProgressoBackup::ArquivoCompactadoNome(Dump);
         fTemporarios << Dump << Arquivo;
         const QString Nome = QFileInfo(Arquivo).fileName();
-        QVERIFY2(QRegularExpression(QStringLiteral(
-                     "^backup_minha_empresa_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.7z$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral(
+                         "^backup_minha_empresa_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.7z$"))
                      .match(Nome)
                      .hasMatch(),
                  qPrintable(Nome));
@@ -254,12 +258,13 @@ private Q_SLOTS:
         while (It.hasNext())
             Itens << QDir(Extraido).relativeFilePath(It.next());
         Itens.sort();
-        QCOMPARE(Itens, QStringList({QStringLiteral("Notas Fiscais/2024/03/nf-1.xml"),
-                                     QStringLiteral("Notas Fiscais/leia.txt"),
-                                     QFileInfo(Dump).fileName(),
-                                     QStringLiteral("contrato assinado.pdf")}));
+        QCOMPARE(Itens,
+                 QStringList({QStringLiteral("Notas Fiscais/2024/03/nf-1.xml"),
+                              QStringLiteral("Notas Fiscais/leia.txt"), QFileInfo(Dump).fileName(),
+                              QStringLiteral("contrato assinado.pdf")}));
         QCOMPARE(Ler(Extraido + QStringLiteral("/contrato assinado.pdf")), Ler(fArquivo));
-        QCOMPARE(Ler(Extraido + QStringLiteral("/Notas Fiscais/2024/03/nf-1.xml")), QByteArray("<nf>1</nf>"));
+        QCOMPARE(Ler(Extraido + QStringLiteral("/Notas Fiscais/2024/03/nf-1.xml")),
+                 QByteArray("<nf>1</nf>"));
         const QString DumpExtraido = Extraido + QLatin1Char('/') + QFileInfo(Dump).fileName();
         QCOMPARE(Ler(DumpExtraido), Ler(Dump));
 
@@ -289,14 +294,16 @@ private Q_SLOTS:
         Usuario.start();
         TfrmProgressoBackup *Run = Percorrer(Certos());
         QVERIFY(Run);
-        QTRY_VERIFY_WITH_TIMEOUT(TAplicacao::Terminado() && !QApplication::activeModalWidget(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(TAplicacao::Terminado() && !QApplication::activeModalWidget(),
+                                 60000);
         QTest::qWait(300);
         const QString Dump = Run->DumpNome();
         QVERIFY(!Dump.isEmpty());
         fTemporarios << Dump;
         const QString Arquivo = TfrmProgressoBackup::ArquivoCompactadoNome(Dump);
         QVERIFY(!QFile::exists(Arquivo));
-        QVERIFY(!QFile::exists(TSSHDTeste::Home() + QStringLiteral("/backup/") + QFileInfo(Arquivo).fileName()));
+        QVERIFY(!QFile::exists(TSSHDTeste::Home() + QStringLiteral("/backup/") +
+                               QFileInfo(Arquivo).fileName()));
         QVERIFY(Respostas.Mensagens.isEmpty()); // cancelling is not an error
         QVERIFY(!Run->btnAvancar->isEnabled());
         QCOMPARE(Run->lblSituacaoAtual()->text(), QStringLiteral("Criando o backup"));
@@ -337,7 +344,8 @@ private Q_SLOTS:
         QCOMPARE(Erro.Flags, int(MB_ICONERROR));
         QCOMPARE(Run->DumpNome().isEmpty(), !DumpFeito);
         if (DumpFeito) {
-            fTemporarios << Run->DumpNome() << TfrmProgressoBackup::ArquivoCompactadoNome(Run->DumpNome());
+            fTemporarios << Run->DumpNome()
+                         << TfrmProgressoBackup::ArquivoCompactadoNome(Run->DumpNome());
             QCOMPARE(Respostas.Mensagens.size(), 2); // then the offer to show the dump
             QCOMPARE(Respostas.Mensagens[1].Flags & 0xF, int(MB_YESNO));
         } else {
@@ -345,7 +353,8 @@ private Q_SLOTS:
         }
         QVERIFY(Run->isVisible());
         QVERIFY(!Run->btnAvancar->isEnabled());
-        QVERIFY(Run->lblSituacaoGeral()->text() != QStringLiteral("O backup foi enviado com sucesso"));
+        QVERIFY(Run->lblSituacaoGeral()->text() !=
+                QStringLiteral("O backup foi enviado com sucesso"));
         QVERIFY(Respostas.PastasExibidas.isEmpty()); // the user said No
     }
 };

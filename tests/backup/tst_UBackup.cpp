@@ -28,8 +28,7 @@ QByteArray Ler(const QString &Caminho)
 QByteArray Aleatorio(qsizetype Tamanho)
 {
     QByteArray Dados(Tamanho, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(Dados.data()),
-                                          Tamanho / 4);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(Dados.data()), Tamanho / 4);
     return Dados;
 }
 
@@ -58,7 +57,8 @@ QString Erro(const std::function<void()> &Corpo)
     return QString();
 }
 
-const QString ErroProva = QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
+const QString ErroProva =
+    QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
 } // namespace
 
 class tst_UBackup : public QObject
@@ -94,10 +94,12 @@ private Q_SLOTS:
                                 << QStringLiteral("0 bytes de 1.000 bytes");
         QTest::newRow("fim") << 5 * MB << 5 * MB << qint64(2000)
                              << QStringLiteral("5,0 MB de 5,0 MB — 2,5 MB/s");
-        QTest::newRow("acima de 4 GiB") << 3 * 1024 * MB << 6 * 1024 * MB << qint64(300000)
-                                        << QStringLiteral("3,0 GB de 6,0 GB — 10 MB/s — 5 min 0 s restantes");
+        QTest::newRow("acima de 4 GiB")
+            << 3 * 1024 * MB << 6 * 1024 * MB << qint64(300000)
+            << QStringLiteral("3,0 GB de 6,0 GB — 10 MB/s — 5 min 0 s restantes");
         QTest::newRow("horas") << 10 * MB << 100 * 1024 * MB << qint64(10000)
-                               << QStringLiteral("10 MB de 100 GB — 1,0 MB/s — 28 h 26 min restantes");
+                               << QStringLiteral(
+                                      "10 MB de 100 GB — 1,0 MB/s — 28 h 26 min restantes");
     }
     void situacaoTexto()
     {
@@ -117,18 +119,21 @@ private Q_SLOTS:
             Janela = Envio.Janela();
             QVERIFY(Janela && Janela->isVisible());
             QCOMPARE(Janela->parentWidget(), fPrincipal.get());
-            QCOMPARE(Janela->lblSituacaoGeral()->text(), QStringLiteral("Enviado o backup para a nuvem"));
+            QCOMPARE(Janela->lblSituacaoGeral()->text(),
+                     QStringLiteral("Enviado o backup para a nuvem"));
             QCOMPARE(Janela->lblSituacaoAtual()->text(), QString());
             Envio.Progress(500, 1000);
             QCOMPARE(Janela->ProgressBar()->value(), 50);
-            QVERIFY(Janela->lblSituacaoAtual()->text().startsWith(QStringLiteral("500 bytes de 1.000 bytes")));
+            QVERIFY(Janela->lblSituacaoAtual()->text().startsWith(
+                QStringLiteral("500 bytes de 1.000 bytes")));
             // A report right after another is not drawn, the last one always is.
             Envio.Progress(600, 1000);
             QCOMPARE(Janela->ProgressBar()->value(), 50);
             const qint64 GiB = 1024LL * 1024 * 1024;
             Envio.Progress(5 * GiB, 5 * GiB);
             QCOMPARE(Janela->ProgressBar()->value(), 100);
-            QVERIFY(Janela->lblSituacaoAtual()->text().startsWith(QStringLiteral("5,0 GB de 5,0 GB")));
+            QVERIFY(
+                Janela->lblSituacaoAtual()->text().startsWith(QStringLiteral("5,0 GB de 5,0 GB")));
             QTest::qWait(TBackupLibSSH2Progress::IntervaloMs + 50);
             Envio.Progress(3 * GiB, 4 * GiB);
             QCOMPARE(Janela->ProgressBar()->value(), 75);
@@ -162,7 +167,8 @@ private Q_SLOTS:
         Backup.Compactar(Arquivo, {Dados, fDir.filePath(QStringLiteral("pasta"))});
         QCOMPARE(Backup.ArquivoCompactado(), Arquivo);
         QCOMPARE(TBackup::NuvemCaminho(Arquivo), QStringLiteral("./backup/") + Nome);
-        QCOMPARE(TBackup::NuvemCaminho(QStringLiteral("C:\\temp\\b.7z")), QStringLiteral("./backup/b.7z"));
+        QCOMPARE(TBackup::NuvemCaminho(QStringLiteral("C:\\temp\\b.7z")),
+                 QStringLiteral("./backup/b.7z"));
         Backup.Login(Conta());
         Backup.Realizar();
         const QString Remoto = TSSHDTeste::Home() + QStringLiteral("/backup/") + Nome;
@@ -189,26 +195,33 @@ private Q_SLOTS:
         }
         {
             TBackup Backup;
-            QVERIFY(Erro([&] { Backup.Login(Conta(TSSHDTeste::Porta(), QStringLiteral("errada"))); })
-                        .contains(QStringLiteral("uth"), Qt::CaseInsensitive));
+            QVERIFY(Erro([&] {
+                        Backup.Login(Conta(TSSHDTeste::Porta(), QStringLiteral("errada")));
+                    }).contains(QStringLiteral("uth"), Qt::CaseInsensitive));
         }
         {
             TBackup Backup;
-            QVERIFY(Erro([&] { Backup.Login(TBackupUsuario(TSSHDTeste::Host(), QStringLiteral("22x"),
-                                                           TSSHDTeste::Usuario(), TSSHDTeste::Senha())); })
-                        .contains(QStringLiteral("porta")));
+            QVERIFY(Erro([&] {
+                        Backup.Login(TBackupUsuario(TSSHDTeste::Host(), QStringLiteral("22x"),
+                                                    TSSHDTeste::Usuario(), TSSHDTeste::Senha()));
+                    }).contains(QStringLiteral("porta")));
         }
         {
             TBackup Backup;
             Backup.Login(Conta());
             const QString Ausente = fDir.filePath(QStringLiteral("nao-existe.7z"));
-            QVERIFY(!Erro([&] { Backup.Realizar(Ausente, QStringLiteral("./backup/nao-existe.7z")); }).isEmpty());
-            QVERIFY(!Erro([&] { Backup.Download(QStringLiteral("./backup/nao-existe.7z"),
-                                                fDir.filePath(QStringLiteral("nada"))); }).isEmpty());
+            QVERIFY(!Erro([&] {
+                         Backup.Realizar(Ausente, QStringLiteral("./backup/nao-existe.7z"));
+                     }).isEmpty());
+            QVERIFY(!Erro([&] {
+                         Backup.Download(QStringLiteral("./backup/nao-existe.7z"),
+                                         fDir.filePath(QStringLiteral("nada")));
+                     }).isEmpty());
             // The user cancels: the copy stops at its first report and nothing is proven.
             TAplicacao::Terminar();
-            QCOMPARE(Erro([&] { Backup.Realizar(Dados, QStringLiteral("./backup/cancelado.txt")); }),
-                     QStringLiteral("<cancelado>"));
+            QCOMPARE(
+                Erro([&] { Backup.Realizar(Dados, QStringLiteral("./backup/cancelado.txt")); }),
+                QStringLiteral("<cancelado>"));
             TAplicacao::TerminadoRedefinir();
         }
     }
@@ -237,7 +250,8 @@ private Q_SLOTS:
         QVERIFY(Programa.open(QIODevice::WriteOnly));
         Programa.write("#!/bin/sh\n" + Falso + "\n");
         Programa.close();
-        Programa.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        Programa.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                QFile::ExeOther);
         TSSHDTeste::Possuir(Pasta.path());
         TSSHDExtra Servidor({QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Pasta.path())});
 

@@ -56,7 +56,7 @@ private:
         QList<QUrl> Urls;
         for (const QString &Caminho : Caminhos)
             Urls << (Caminho.startsWith(QStringLiteral("http")) ? QUrl(Caminho)
-                                                                 : QUrl::fromLocalFile(Caminho));
+                                                                : QUrl::fromLocalFile(Caminho));
         Dados.setUrls(Urls);
         const QPoint Ponto(300, 150);
         QDragEnterEvent Entrada(Ponto, Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
@@ -219,7 +219,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, Porta);
         QFETCH(int, Numero);
-        const TBackupUsuario U(QStringLiteral("h"), Porta, QStringLiteral("u"), QStringLiteral("s"));
+        const TBackupUsuario U(QStringLiteral("h"), Porta, QStringLiteral("u"),
+                               QStringLiteral("s"));
         if (Numero) {
             QCOMPARE(U.PortaNumero(), Numero);
             return;
@@ -258,8 +259,9 @@ private Q_SLOTS:
         const QStringList Caminhos{QDir::toNativeSeparators(A), QDir::toNativeSeparators(Pasta),
                                    QDir::toNativeSeparators(A2)};
         QCOMPARE(Coluna(&Pagina, 1), Caminhos);
-        QCOMPARE(Coluna(&Pagina, 0), QStringList({QStringLiteral("relatorio.txt"), QStringLiteral("fotos"),
-                                                  QStringLiteral("relatorio.txt")}));
+        QCOMPARE(Coluna(&Pagina, 0),
+                 QStringList({QStringLiteral("relatorio.txt"), QStringLiteral("fotos"),
+                              QStringLiteral("relatorio.txt")}));
         Pagina.ArquivosObter(Obtidos);
         QCOMPARE(Obtidos, QStringList{QStringLiteral("antes")} + Caminhos);
     }
