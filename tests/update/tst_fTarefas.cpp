@@ -447,6 +447,35 @@ private slots:
         QVERIFY(!TabelaExiste(QStringLiteral("y_de_a")));
     }
 
+    // "Cancelar" in the viewer of a ".config" task ends the program: the tasks after it do not
+    // run and no success is shown.
+    void CancelarNoVisor()
+    {
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina, Pacote({{"manifesto.txt", "um.sql\najuste.config\ntres.sql\n"},
+                              {"um.sql", "CREATE TABLE um (id INT);\n"},
+                              {"ajuste.config", "a=b\n"},
+                              {"tres.sql", "CREATE TABLE tres (id INT);\n"}}));
+        QTimer Cancelar;
+        QString Visor;
+        connect(&Cancelar, &QTimer::timeout, [&] {
+            if (QWidget *Modal = QApplication::activeModalWidget()) {
+                Visor = Modal->windowTitle();
+                Filho<QPushButton>(Modal, "btnCancelar")->click();
+            }
+        });
+        Cancelar.start(20);
+        QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
+        auto *Progresso = TPassos::PassoObter<TfrmProgressoAtualizacao>();
+        QTRY_VERIFY_WITH_TIMEOUT(TAplicacao::Terminado(), 20000);
+        QVERIFY(!Visor.isEmpty());
+        QVERIFY(TabelaExiste(QStringLiteral("um")));
+        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QCOMPARE(Mensagens(), QStringList());
+        QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
+        QVERIFY(!Progresso->btnAvancar->isEnabled());
+    }
+
     // An empty list: nothing runs, success is shown, the bar stays at 0 and "Avançar" is usable.
     void ListaVazia()
     {
