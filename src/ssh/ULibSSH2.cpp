@@ -11,8 +11,11 @@
 #include <libssh2.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -402,6 +405,97 @@ private:
     std::function<void()> fAguardar;
 };
 
+// Blocks of the file being sent, read once: the digest is taken on a helper thread while the
+// GUI thread encrypts and sends, so the proof costs the copy no time on a machine with two cores.
+// A few blocks in turn keep memory constant.
+class TEnvioBlocos
+{
+public:
+    static constexpr int Quantidade = 4;
+
+    explicit TEnvioBlocos(bool ComResumo)
+    {
+        for (auto &b : fBlocos)
+            b.reset(new char[BlocoArquivo]);
+        if (ComResumo) {
+            fResumo.reset(new TSha512);
+            fThread = std::thread([this] { Calcular(); });
+        }
+    }
+    ~TEnvioBlocos() { Terminar(); }
+
+    // The block for the next read; waits while the digest still needs it.
+    char *Proximo()
+    {
+        if (fResumo) {
+            std::unique_lock<std::mutex> l(fTrava);
+            fLivre.wait(l, [this] { return fCalculados + Quantidade > fPostos; });
+        }
+        return fBlocos[fPostos % Quantidade].get();
+    }
+    // The block handed out by Proximo() holds n bytes of the file.
+    void Postar(qint64 n)
+    {
+        if (!fResumo) {
+            ++fPostos;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> l(fTrava);
+            fTamanhos[fPostos % Quantidade] = n;
+            ++fPostos;
+        }
+        fPronto.notify_one();
+    }
+    QByteArray Hex()
+    {
+        Terminar();
+        return fResumo->Hex();
+    }
+
+private:
+    void Calcular()
+    {
+        for (;;) {
+            qint64 i, n;
+            {
+                std::unique_lock<std::mutex> l(fTrava);
+                fPronto.wait(l, [this] { return fFim || fCalculados < fPostos; });
+                if (fCalculados == fPostos)
+                    return;
+                i = fCalculados;
+                n = fTamanhos[i % Quantidade];
+            }
+            fResumo->Atualizar(fBlocos[i % Quantidade].get(), n);
+            {
+                std::lock_guard<std::mutex> l(fTrava);
+                ++fCalculados;
+            }
+            fLivre.notify_one();
+        }
+    }
+    void Terminar()
+    {
+        if (!fThread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> l(fTrava);
+            fFim = true;
+        }
+        fPronto.notify_one();
+        fThread.join();
+    }
+
+    std::unique_ptr<char[]> fBlocos[Quantidade];
+    qint64 fTamanhos[Quantidade] = {};
+    std::unique_ptr<TSha512> fResumo;
+    std::thread fThread;
+    std::mutex fTrava;
+    std::condition_variable fPronto, fLivre;
+    qint64 fPostos = 0, fCalculados = 0;
+    bool fFim = false;
+};
+
 } // namespace
 
 QByteArray TLibSSH2::Executar(const QByteArray &Comando, int &ExitCode, qint64 &ByteCount)
@@ -471,7 +565,6 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
         throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
                             .arg(ArquivoNome, Arquivo.errorString()));
     const qint64 Total = Arquivo.size();
-    std::unique_ptr<TSha512> Resumo(Sha512Hex ? new TSha512 : nullptr);
 
     const QByteArray Destino = CaminhoDestino.toLocal8Bit();
     LIBSSH2_CHANNEL *c;
@@ -485,18 +578,18 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
     }
     TCanal Canal(c, [this] { SocketAguardar(); });
 
-    std::unique_ptr<char[]> Buffer(new char[BlocoArquivo]);
+    TEnvioBlocos Blocos(Sha512Hex != nullptr);
     qint64 Enviado = 0;
     fProgresso.start();
     while (Enviado < Total) {
-        const qint64 Lidos = Arquivo.read(Buffer.get(), qMin(BlocoArquivo, Total - Enviado));
+        char *Buffer = Blocos.Proximo();
+        const qint64 Lidos = Arquivo.read(Buffer, qMin(BlocoArquivo, Total - Enviado));
         if (Lidos <= 0)
             throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
                                 .arg(ArquivoNome, Lidos < 0 ? Arquivo.errorString()
                                                             : QStringLiteral("o arquivo diminuiu durante o envio")));
-        if (Resumo)
-            Resumo->Atualizar(Buffer.get(), Lidos);
-        const char *p = Buffer.get();
+        Blocos.Postar(Lidos);
+        const char *p = Buffer;
         qint64 Pendente = Lidos;
         while (Pendente > 0) {
             const ssize_t r = libssh2_channel_write(c, p, size_t(Pendente));
@@ -513,7 +606,6 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
             ProgressoNotificar(Enviado, Total, false);
         }
     }
-    Buffer.reset();
 
     int Rc;
     while ((Rc = libssh2_channel_send_eof(c)) == LIBSSH2_ERROR_EAGAIN)
@@ -523,8 +615,8 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
     while ((Rc = libssh2_channel_wait_closed(c)) == LIBSSH2_ERROR_EAGAIN)
         SocketAguardar();
     Canal.Liberar();
-    if (Resumo)
-        *Sha512Hex = Resumo->Hex();
+    if (Sha512Hex)
+        *Sha512Hex = Blocos.Hex();
     ProgressoNotificar(Total, Total, true);
 }
 
