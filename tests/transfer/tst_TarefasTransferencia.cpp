@@ -1,0 +1,131 @@
+#include "UAplicacao.h"
+#include "UConfiguracao.h"
+#include "ULibSSH2.h"
+#include "UTarefas.h"
+#include "UTesteShell.h"
+#include "UTesteTransfer.h"
+#include "fArquivosDownload.h"
+#include "fArquivosUpload.h"
+#include "fInicio.h"
+#include "fOpcoes.h"
+#include "fProgressoDownload.h"
+#include "fTermino.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <memory>
+
+// Both tasks walked from the task choice page as the program registers them.
+class tst_TarefasTransferencia : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fDir;
+    std::unique_ptr<TfrmInicio> fInicio;
+    std::unique_ptr<TTesteRespostas> fRespostas;
+
+    // From the task choice page to the backup login, filled for the test server.
+    bool TarefaEscolher(const char *Radio)
+    {
+        TestePassosReiniciar(fInicio.get());
+        auto *Opcoes = new TfrmOpcoes(fInicio.get());
+        Opcoes->show();
+        auto *Botao = Campo<QRadioButton>(Opcoes, Radio);
+        if (!Botao->isVisible())
+            return false;
+        QTest::mouseClick(Botao, Qt::LeftButton, {}, QPoint(8, Botao->height() / 2)); // on the indicator
+        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
+        auto *Login = TPassos::PassoObter<TfrmLoginBackup>();
+        Campo<QLineEdit>(Login, "edtHost")->setText(TSSHDTeste::Host());
+        Campo<QLineEdit>(Login, "edtPorta")->setText(QString::number(TSSHDTeste::Porta()));
+        Campo<QLineEdit>(Login, "edtUsuario")->setText(TSSHDTeste::Usuario());
+        Campo<QLineEdit>(Login, "edtSenha")->setText(TSSHDTeste::Senha());
+        QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
+        return true;
+    }
+
+    // The final page's "Finalizar" ends the program.
+    void Finalizar()
+    {
+        auto *Termino = TPassos::PassoObter<TfrmTermino>();
+        QVERIFY(Termino->isVisible());
+        QVERIFY(!TAplicacao::Terminado());
+        QTest::mouseClick(Termino->btnAvancar, Qt::LeftButton);
+        QVERIFY(TAplicacao::Terminado());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fDir.isValid());
+        // "Ambos" offers every task, the upload included.
+        const QString Ini = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
+        ArquivoCriar(Ini, "[OrvaSuporte]\nTipo=Ambos\n");
+        TConfiguracao::ArquivoDefinir(Ini);
+        const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
+        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
+        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
+        TarefasRegistrar();
+        fInicio = std::make_unique<TfrmInicio>();
+    }
+
+    void init() { fRespostas = std::make_unique<TTesteRespostas>(); }
+
+    void cleanup()
+    {
+        for (TfrmPasso *Pagina : fInicio->findChildren<TfrmPasso *>(Qt::FindDirectChildrenOnly))
+            delete Pagina;
+        TAplicacao::TerminadoRedefinir();
+        QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
+        fRespostas.reset();
+    }
+
+    void cleanupTestCase() { TConfiguracao::ArquivoDefinir(QString()); }
+
+    void download()
+    {
+        QDir(TSSHDTeste::Home() + QStringLiteral("/entrega")).removeRecursively();
+        TSSHDTeste::Gravar(QStringLiteral("entrega/leia-me.txt"), "leia");
+        QVERIFY(TarefaEscolher("radArquivosDownload"));
+        auto *Navegador = TPassos::PassoObter<TfrmArquivosDownload>();
+        QTRY_VERIFY_WITH_TIMEOUT(Campo<QWidget>(Navegador, "panSituacao")->isHidden(), 20000);
+        Campo<QTreeWidget>(Navegador, "grdArquivos")->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+        const QString Destino = fDir.filePath(QStringLiteral("baixados"));
+        fRespostas->ArquivoResponder(Destino + QStringLiteral("/Download"));
+        QTest::mouseClick(Campo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
+        QTest::mouseClick(Navegador->btnAvancar, Qt::LeftButton);
+
+        auto *Run = TPassos::PassoObter<TfrmProgressoDownload>();
+        QTRY_VERIFY_WITH_TIMEOUT(Run->btnAvancar->isEnabled(), 20000);
+        QCOMPARE(Run->lblSituacaoGeral()->text(), QStringLiteral("O download foi realizado com sucesso"));
+        QCOMPARE(ArquivoLer(Destino + QStringLiteral("/leia-me.txt")), QByteArray("leia"));
+        QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
+        Finalizar();
+    }
+
+    void upload()
+    {
+        QDir(TSSHDTeste::Home() + QStringLiteral("/suporte")).removeRecursively();
+        TSSHDTeste::Gravar(QStringLiteral("suporte/temp/.manter"), "");
+        QVERIFY(TarefaEscolher("radUpload"));
+        auto *Pagina = TPassos::PassoObter<TfrmArquivosUpload>();
+        QVERIFY(Pagina->isVisible());
+        const QString Arquivo = fDir.filePath(QStringLiteral("log do sistema.txt"));
+        ArquivoCriar(Arquivo, "log");
+        QVERIFY(Soltar(Pagina, {Arquivo}));
+        QTest::keyClicks(Campo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("suporte"));
+        QTest::mouseClick(Campo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
+        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(),
+                 QStringLiteral("Arquivo enviado com sucesso: ./suporte/temp/temp.7z"));
+        QVERIFY(QFileInfo(TSSHDTeste::Home() + QStringLiteral("/suporte/temp/temp.7z")).size() > 0);
+        QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
+        Finalizar();
+    }
+};
+
+QTEST_MAIN(tst_TarefasTransferencia)
+#include "tst_TarefasTransferencia.moc"
