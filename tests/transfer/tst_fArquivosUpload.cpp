@@ -167,6 +167,22 @@ private slots:
         QCOMPARE(ArquivoLer(Remoto()), ArquivoLer(Local));
     }
 
+    // No base directory and no file: an empty archive goes to "temp/" of the login folder.
+    void enviarVazio()
+    {
+        QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
+        TSSHDTeste::Gravar(QStringLiteral("temp/.manter"), "");
+        TfrmArquivosUpload *Pagina = PaginaAbrir();
+        QTest::mouseClick(Campo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
+        QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
+        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(), QStringLiteral("Arquivo enviado com sucesso: .//temp/temp.7z"));
+        const QString Enviado = TSSHDTeste::Home() + QStringLiteral("/temp/temp.7z");
+        QCOMPARE(ArquivoLer(Enviado), ArquivoLer(fTemp.filePath(QStringLiteral("temp.7z"))));
+        QCOMPARE(Conteudo(Enviado), QStringList());
+        QVERIFY(Pagina->btnAvancar->isEnabled());
+        QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
+    }
+
     void enviarErros_data()
     {
         QTest::addColumn<QString>("Senha");
