@@ -379,6 +379,17 @@ private slots:
         } catch (const EOrvaErro &e) {
             QVERIFY2(e.Mensagem().contains(QStringLiteral("nao-existe.7z")), qPrintable(e.Mensagem()));
         }
+        QVERIFY(Ssh->Conectado());
+        // A refused send channel ends the session: the object is not used again.
+        const QString Local = fDir.filePath(QStringLiteral("pasta.bin"));
+        Gravar(Local, "x");
+        try {
+            Ssh->SCPSend(Local, QStringLiteral("pasta-inexistente/x.bin"));
+            QFAIL("envio para pasta inexistente aceito");
+        } catch (const EOrvaErro &e) {
+            QVERIFY(!e.Mensagem().isEmpty()); // libssh2's own text
+        }
+        QVERIFY(!Ssh->Conectado());
     }
 
     // A server whose scp sends less than it announced, or reports a read error after the data.
