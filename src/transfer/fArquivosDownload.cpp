@@ -55,7 +55,8 @@ TfrmArquivosDownload::TfrmArquivosDownload(QWidget *Dono)
 {
     ui->setupUi(this);
     setFixedSize(LarguraPagina, AlturaPagina);
-    btnCancelar->move(LarguraPagina - 24 - btnCancelar->width(), AlturaPagina - 16 - btnCancelar->height());
+    btnCancelar->move(LarguraPagina - 24 - btnCancelar->width(),
+                      AlturaPagina - 16 - btnCancelar->height());
     btnAvancar->move(btnCancelar->x() - 21 - btnAvancar->width(), btnCancelar->y());
     for (QTreeWidget *Grid : {ui->grdArquivos, ui->grdTemp})
         Grid->setColumnWidth(0, 295);
@@ -66,8 +67,8 @@ TfrmArquivosDownload::TfrmArquivosDownload(QWidget *Dono)
     connect(ui->btnAbrir, &QPushButton::clicked, this,
             [this] { TAplicacao::Proteger([this] { btnAbrirClick(); }); });
     EditKeyPress({ui->edtBase, ui->edtDestino});
-    TabOrdemDefinir({ui->grdArquivos, ui->edtBase, ui->btnTransferenciaTemporaria, ui->grdTemp,
-                     ui->btnAbrir});
+    TabOrdemDefinir(
+        {ui->grdArquivos, ui->edtBase, ui->btnTransferenciaTemporaria, ui->grdTemp, ui->btnAbrir});
     ui->panSituacao->raise();
     TAplicacao::Proteger([this] { FormCreate(); });
 }
@@ -79,9 +80,8 @@ void TfrmArquivosDownload::FormCreate()
     const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (Desktop.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível localizar a área de trabalho do usuário"));
-    ui->edtDestino->setText(SeparadorIncluir(
-        QDir::toNativeSeparators(Desktop + QLatin1Char('/') +
-                                 QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")))));
+    ui->edtDestino->setText(SeparadorIncluir(QDir::toNativeSeparators(
+        Desktop + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")))));
 }
 
 void TfrmArquivosDownload::WMExecutar()
@@ -162,7 +162,8 @@ const QStringList &TfrmArquivosDownload::Arquivos()
     if (!fArquivosLista) {
         QStringList Lista;
         ArquivosMarcadosIncluir(ui->grdArquivos, Lista, EntregaDiretorio);
-        ArquivosMarcadosIncluir(ui->grdTemp, Lista, QStringLiteral("./") + ui->lblDiretorio->text());
+        ArquivosMarcadosIncluir(ui->grdTemp, Lista,
+                                QStringLiteral("./") + ui->lblDiretorio->text());
         fArquivosLista = Lista;
     }
     return *fArquivosLista;

@@ -21,7 +21,11 @@
 
 namespace {
 
-enum { ColunaArquivo, ColunaCaminho };
+enum
+{
+    ColunaArquivo,
+    ColunaCaminho
+};
 
 } // namespace
 
@@ -30,7 +34,8 @@ TfrmArquivosUpload::TfrmArquivosUpload(QWidget *Dono)
 {
     ui->setupUi(this);
     setFixedSize(LarguraPagina, AlturaPagina);
-    btnCancelar->move(LarguraPagina - 24 - btnCancelar->width(), AlturaPagina - 16 - btnCancelar->height());
+    btnCancelar->move(LarguraPagina - 24 - btnCancelar->width(),
+                      AlturaPagina - 16 - btnCancelar->height());
     btnAvancar->move(btnCancelar->x() - 21 - btnAvancar->width(), btnCancelar->y());
     btnAvancar->setEnabled(false);
 
@@ -98,7 +103,8 @@ void TfrmArquivosUpload::ArquivoIncluir(const QString &ArquivoNome)
     }
     const int Linha = ui->grdArquivos->rowCount();
     ui->grdArquivos->insertRow(Linha);
-    ui->grdArquivos->setItem(Linha, ColunaArquivo, new QTableWidgetItem(QFileInfo(ArquivoNome).fileName()));
+    ui->grdArquivos->setItem(Linha, ColunaArquivo,
+                             new QTableWidgetItem(QFileInfo(ArquivoNome).fileName()));
     ui->grdArquivos->setItem(Linha, ColunaCaminho, new QTableWidgetItem(ArquivoNome));
 }
 
@@ -116,7 +122,8 @@ void TfrmArquivosUpload::SituacaoMostrar(const QString &Texto)
 void TfrmArquivosUpload::btnEnviarClick()
 {
     // One send at a time; the button comes back on every path.
-    struct TReativar {
+    struct TReativar
+    {
         QPushButton *Botao;
         ~TReativar() { Botao->setEnabled(true); }
     } Reativar{ui->btnEnviar};
@@ -127,11 +134,12 @@ void TfrmArquivosUpload::btnEnviarClick()
     if (Temporario.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível usar a pasta temporária"));
     QFile::remove(Temporario);
-    const QString Arquivo = QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() +
-                                                     QStringLiteral("/temp.7z"));
+    const QString Arquivo =
+        QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() + QStringLiteral("/temp.7z"));
     if (!ArquivosCompactar(Arquivo))
         return;
-    const QString Nuvem = QStringLiteral("./") + ui->lblDiretorio->text() + QFileInfo(Arquivo).fileName();
+    const QString Nuvem =
+        QStringLiteral("./") + ui->lblDiretorio->text() + QFileInfo(Arquivo).fileName();
     ArquivoEnviar(Arquivo, Nuvem);
     SituacaoMostrar(QStringLiteral("Arquivo enviado com sucesso: ") + Nuvem);
     btnAvancar->setEnabled(true);
@@ -141,7 +149,8 @@ bool TfrmArquivosUpload::ArquivosCompactar(const QString &ArquivoNome)
 {
     const QStringList Lista = Arquivos();
     if (QFileInfo::exists(ArquivoNome) && !QFile::remove(ArquivoNome)) {
-        SituacaoMostrar(QStringLiteral("Não foi possível substituir o arquivo de atualização existente"));
+        SituacaoMostrar(
+            QStringLiteral("Não foi possível substituir o arquivo de atualização existente"));
         return false;
     }
     SituacaoMostrar(QStringLiteral("Compactando os arquivos..."));

@@ -37,7 +37,8 @@ private:
         auto *Botao = Campo<QRadioButton>(Opcoes, Radio);
         if (!Botao->isVisible())
             return false;
-        QTest::mouseClick(Botao, Qt::LeftButton, {}, QPoint(8, Botao->height() / 2)); // on the indicator
+        QTest::mouseClick(Botao, Qt::LeftButton, {},
+                          QPoint(8, Botao->height() / 2)); // on the indicator
         QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
         auto *Login = TPassos::PassoObter<TfrmLoginBackup>();
         Campo<QLineEdit>(Login, "edtHost")->setText(TSSHDTeste::Host());
@@ -93,7 +94,10 @@ private slots:
         QVERIFY(TarefaEscolher("radArquivosDownload"));
         auto *Navegador = TPassos::PassoObter<TfrmArquivosDownload>();
         QTRY_VERIFY_WITH_TIMEOUT(Campo<QWidget>(Navegador, "panSituacao")->isHidden(), 20000);
-        Campo<QTreeWidget>(Navegador, "grdArquivos")->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+        Campo<QTreeWidget>(Navegador, "grdArquivos")
+            ->topLevelItem(0)
+            ->child(0)
+            ->setCheckState(0, Qt::Checked);
         const QString Destino = fDir.filePath(QStringLiteral("baixados"));
         fRespostas->ArquivoResponder(Destino + QStringLiteral("/Download"));
         QTest::mouseClick(Campo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
@@ -101,7 +105,8 @@ private slots:
 
         auto *Run = TPassos::PassoObter<TfrmProgressoDownload>();
         QTRY_VERIFY_WITH_TIMEOUT(Run->btnAvancar->isEnabled(), 20000);
-        QCOMPARE(Run->lblSituacaoGeral()->text(), QStringLiteral("O download foi realizado com sucesso"));
+        QCOMPARE(Run->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
         QCOMPARE(ArquivoLer(Destino + QStringLiteral("/leia-me.txt")), QByteArray("leia"));
         QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
         Finalizar();

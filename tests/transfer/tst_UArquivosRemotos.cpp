@@ -34,8 +34,8 @@ private slots:
         const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
         QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
         TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
-        fSsh = std::make_unique<TLibSSH2>(TSSHDTeste::Host(), TSSHDTeste::Porta(), TSSHDTeste::Usuario(),
-                                          TSSHDTeste::Senha(), QString());
+        fSsh = std::make_unique<TLibSSH2>(TSSHDTeste::Host(), TSSHDTeste::Porta(),
+                                          TSSHDTeste::Usuario(), TSSHDTeste::Senha(), QString());
         fSsh->Conectar();
     }
     void init() { QDir(Entrega()).removeRecursively(); }
@@ -69,9 +69,12 @@ private slots:
         QTest::addColumn<QString>("Base");
         QTest::addColumn<QString>("Diretorio");
         QTest::newRow("vazio") << QString() << "/temp/";
-        QTest::newRow("sem barra") << "dados" << "dados/temp/";
-        QTest::newRow("com barra") << "dados/" << "dados/temp/";
-        QTest::newRow("subpasta") << "clientes/ana" << "clientes/ana/temp/";
+        QTest::newRow("sem barra") << "dados"
+                                   << "dados/temp/";
+        QTest::newRow("com barra") << "dados/"
+                                   << "dados/temp/";
+        QTest::newRow("subpasta") << "clientes/ana"
+                                  << "clientes/ana/temp/";
     }
     void diretorioBase()
     {
@@ -82,14 +85,17 @@ private slots:
 
     void nomes()
     {
-        QCOMPARE(TArquivosRemotos::ArquivoNome(QStringLiteral("./entrega//notas.txt")), QStringLiteral("notas.txt"));
-        QCOMPARE(TArquivosRemotos::ArquivoNome(QStringLiteral("./dados/temp/a b/r.zip")), QStringLiteral("r.zip"));
+        QCOMPARE(TArquivosRemotos::ArquivoNome(QStringLiteral("./entrega//notas.txt")),
+                 QStringLiteral("notas.txt"));
+        QCOMPARE(TArquivosRemotos::ArquivoNome(QStringLiteral("./dados/temp/a b/r.zip")),
+                 QStringLiteral("r.zip"));
 
         QSet<QString> Usados;
-        const QStringList Pedidos{"r.zip", "r.zip", "LEIAME", "r (2).zip", "r.zip", "LEIAME", ".bashrc",
-                                  ".bashrc", "a.tar.gz", "a.tar.gz"};
-        const QStringList Esperados{"r.zip",       "r (2).zip", "LEIAME",     "r (2) (2).zip", "r (3).zip",
-                                    "LEIAME (2)",  ".bashrc",   ".bashrc (2)", "a.tar.gz",      "a.tar (2).gz"};
+        const QStringList Pedidos{"r.zip",  "r.zip",   "LEIAME",  "r (2).zip", "r.zip",
+                                  "LEIAME", ".bashrc", ".bashrc", "a.tar.gz",  "a.tar.gz"};
+        const QStringList Esperados{"r.zip",     "r (2).zip",   "LEIAME",  "r (2) (2).zip",
+                                    "r (3).zip", "LEIAME (2)",  ".bashrc", ".bashrc (2)",
+                                    "a.tar.gz",  "a.tar (2).gz"};
         QStringList Obtidos;
         for (const QString &Nome : Pedidos)
             Obtidos << TArquivosRemotos::NomeNumerado(Nome, Usados);
@@ -103,8 +109,10 @@ private slots:
         TSSHDTeste::Gravar(QStringLiteral("entrega/a/sub/fundo.txt"), "f");
         TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
         TSSHDTeste::Gravar(QStringLiteral("entrega/run.sh"), "#!/bin/sh\n");
-        QFile(Entrega() + QStringLiteral("/run.sh")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(QFile::link(Entrega() + QStringLiteral("/x.txt"), Entrega() + QStringLiteral("/atalho")));
+        QFile(Entrega() + QStringLiteral("/run.sh"))
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QFile::link(Entrega() + QStringLiteral("/x.txt"),
+                            Entrega() + QStringLiteral("/atalho")));
 
         const QList<QPair<QString, QStringList>> Esperado{
             {"a/", {"um.txt"}},
@@ -114,7 +122,8 @@ private slots:
         QCOMPARE(Listar(QStringLiteral("./entrega/")), Esperado);
     }
 
-    // Names that would change a command if they were not quoted, and names that differ only in case.
+    // Names that would change a command if they were not quoted, and names that differ only in
+    // case.
     void listarNomesDificeis()
     {
         QDir(TSSHDTeste::Home()).remove(QStringLiteral("invadido"));
@@ -131,8 +140,10 @@ private slots:
         }
         QCOMPARE(Ordem.size(), 5);
         QCOMPARE(Ordem.last(), QStringLiteral("/"));
-        QCOMPARE(Mapa.value(QStringLiteral("pasta ção/")), QStringList{QStringLiteral("relatório 1.txt")});
-        QCOMPARE(Mapa.value(QStringLiteral("o'brien $(touch invadido)/")), QStringList{QStringLiteral("a;b.txt")});
+        QCOMPARE(Mapa.value(QStringLiteral("pasta ção/")),
+                 QStringList{QStringLiteral("relatório 1.txt")});
+        QCOMPARE(Mapa.value(QStringLiteral("o'brien $(touch invadido)/")),
+                 QStringList{QStringLiteral("a;b.txt")});
         QCOMPARE(Mapa.value(QStringLiteral("Docs/")), QStringList{QStringLiteral("Maior.txt")});
         QCOMPARE(Mapa.value(QStringLiteral("docs/")), QStringList{QStringLiteral("menor.txt")});
         QVERIFY(Mapa.value(QStringLiteral("/")).isEmpty());
@@ -141,12 +152,14 @@ private slots:
 
     void listarAusenteEGrande()
     {
-        QCOMPARE(Listar(QStringLiteral("nada/temp/")), (QList<QPair<QString, QStringList>>{{"/", {}}}));
+        QCOMPARE(Listar(QStringLiteral("nada/temp/")),
+                 (QList<QPair<QString, QStringList>>{{"/", {}}}));
 
         // Far more than one read block of output, with a long name at every block boundary.
         QStringList Nomes;
         for (int i = 0; i < 3000; ++i)
-            Nomes << QStringLiteral("arquivo_com_um_nome_bem_comprido_%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+            Nomes << QStringLiteral("arquivo_com_um_nome_bem_comprido_%1.txt")
+                         .arg(i, 5, 10, QLatin1Char('0'));
         TSSHDTeste::Gravar(QStringLiteral("entrega/muitos/") + Nomes.first(), "");
         for (const QString &Nome : std::as_const(Nomes)) {
             QFile f(Entrega() + QStringLiteral("/muitos/") + Nome);

@@ -71,10 +71,14 @@ private:
     std::unique_ptr<QWidget> fPrincipal;
     std::unique_ptr<TTesteRespostas> fRespostas;
 
-    static QTreeWidget *Grid(QWidget *Pagina, const char *Nome) { return Campo<QTreeWidget>(Pagina, Nome); }
+    static QTreeWidget *Grid(QWidget *Pagina, const char *Nome)
+    {
+        return Campo<QTreeWidget>(Pagina, Nome);
+    }
 
     // Remote content as the server's account sees it, for a 7z made here.
-    QByteArray Arquivo7z(const QString &Nome, const QByteArray &Conteudo, const QString &Senha = QString())
+    QByteArray Arquivo7z(const QString &Nome, const QByteArray &Conteudo,
+                         const QString &Senha = QString())
     {
         QTemporaryDir Pasta;
         const QString Dentro = Pasta.filePath(Nome);
@@ -84,14 +88,16 @@ private:
     }
 
     // From the login page to the browser with its delivery area loaded.
-    TfrmArquivosDownload *NavegadorAbrir(int Porta = TSSHDTeste::Porta(), const QString &Senha = TSSHDTeste::Senha())
+    TfrmArquivosDownload *NavegadorAbrir(int Porta = TSSHDTeste::Porta(),
+                                         const QString &Senha = TSSHDTeste::Senha())
     {
         TfrmLoginBackup *Login = LoginPreencher(Porta, Senha);
         QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
         auto *Navegador = TPassos::PassoObter<TfrmArquivosDownload>();
         const bool Carregou = QTest::qWaitFor(
             [&] {
-                return Campo<QLabel>(Navegador, "lblSituacao")->text() != QStringLiteral("Carregando...") &&
+                return Campo<QLabel>(Navegador, "lblSituacao")->text() !=
+                           QStringLiteral("Carregando...") &&
                        Campo<QPushButton>(Navegador, "btnTransferenciaTemporaria")->isEnabled();
             },
             20000);
@@ -103,7 +109,8 @@ private:
         auto *Edit = Campo<QLineEdit>(Navegador, "edtBase");
         Edit->clear();
         QTest::keyClicks(Edit, Base);
-        QTest::mouseClick(Campo<QPushButton>(Navegador, "btnTransferenciaTemporaria"), Qt::LeftButton);
+        QTest::mouseClick(Campo<QPushButton>(Navegador, "btnTransferenciaTemporaria"),
+                          Qt::LeftButton);
     }
 
     void DestinoEscolher(TfrmArquivosDownload *Navegador, const QString &Pasta)
@@ -122,7 +129,8 @@ private:
                 Pagina = p;
         if (!Pagina)
             return nullptr;
-        return QTest::qWaitFor([&] { return Pagina->btnAvancar->isEnabled(); }, 30000) ? Pagina : nullptr;
+        return QTest::qWaitFor([&] { return Pagina->btnAvancar->isEnabled(); }, 30000) ? Pagina
+                                                                                       : nullptr;
     }
 
     QStringList Erros() const
@@ -175,7 +183,8 @@ private slots:
         QVERIFY(Navegador);
         QVERIFY(Campo<QWidget>(Navegador, "panSituacao")->isHidden());
         QVERIFY2(Erros().isEmpty(), qPrintable(Erros().join(QLatin1Char('\n'))));
-        QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")), (TArvore{{"a/", {"um.txt"}}, {"b/", {"dois.txt"}}, {"/", {"x.txt"}}}));
+        QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")),
+                 (TArvore{{"a/", {"um.txt"}}, {"b/", {"dois.txt"}}, {"/", {"x.txt"}}}));
         QVERIFY(Arvore(Grid(Navegador, "grdTemp")).isEmpty());
 
         // The base directory label, and "Carregar diretório" held while its load runs.
@@ -187,7 +196,9 @@ private slots:
         QList<bool> Habilitado;
         QTimer Vigia;
         connect(&Vigia, &QTimer::timeout, [&] {
-            if (Campo<QLabel>(Navegador, "lblSituacao")->text().startsWith(QStringLiteral("Obtendo os arquivos")))
+            if (Campo<QLabel>(Navegador, "lblSituacao")
+                    ->text()
+                    .startsWith(QStringLiteral("Obtendo os arquivos")))
                 Habilitado << Carregar->isEnabled();
         });
         Vigia.start(0);
@@ -212,8 +223,8 @@ private slots:
         Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("a/"), QStringLiteral("um.txt"));
         Marcar(Grid(Navegador, "grdTemp"), QStringLiteral("/"), QStringLiteral("r.zip"));
         Marcar(Grid(Navegador, "grdTemp"), QStringLiteral("docs/"), QStringLiteral("outro.txt"));
-        const QStringList Esperado{"./entrega/a/um.txt", "./entrega//x.txt", "./dados/temp/docs/outro.txt",
-                                   "./dados/temp//r.zip"};
+        const QStringList Esperado{"./entrega/a/um.txt", "./entrega//x.txt",
+                                   "./dados/temp/docs/outro.txt", "./dados/temp//r.zip"};
         QCOMPARE(Navegador->Arquivos(), Esperado);
         // Frozen by the first call.
         Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("b/"), QStringLiteral("dois.txt"));
@@ -227,7 +238,8 @@ private slots:
         QVERIFY(Navegador);
         const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QCOMPARE(Navegador->DestinoLocal(),
-                 Separado(Desktop + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+                 Separado(Desktop + QLatin1Char('/') +
+                          QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
 
         DestinoEscolher(Navegador, fDir.filePath(QStringLiteral("Baixados")));
         QCOMPARE(fRespostas->ArquivosPerguntados.size(), 1);
@@ -240,14 +252,16 @@ private slots:
 
     void carregarErro()
     {
-        TfrmArquivosDownload *Navegador = NavegadorAbrir(TSSHDTeste::Porta(), QStringLiteral("errada"));
+        TfrmArquivosDownload *Navegador =
+            NavegadorAbrir(TSSHDTeste::Porta(), QStringLiteral("errada"));
         QVERIFY(Navegador);
         QTRY_COMPARE(fRespostas->Mensagens.size(), 1);
         QVERIFY2(fRespostas->Mensagens.at(0).Texto.contains(QStringLiteral("Authentication")),
                  qPrintable(fRespostas->Mensagens.at(0).Texto));
         QCOMPARE(fRespostas->Mensagens.at(0).Flags & 0xF0, int(MB_ICONERROR));
         QVERIFY(!Campo<QWidget>(Navegador, "panSituacao")->isHidden());
-        QCOMPARE(Campo<QLabel>(Navegador, "lblSituacao")->text(), QStringLiteral("Fazendo login na nuvem"));
+        QCOMPARE(Campo<QLabel>(Navegador, "lblSituacao")->text(),
+                 QStringLiteral("Fazendo login na nuvem"));
         // Loaded once: showing the page again does not retry.
         Navegador->hide();
         Navegador->show();
@@ -259,8 +273,10 @@ private slots:
     {
         const QByteArray Grande = Aleatorio(3 * 1024 * 1024 + 7);
         const QByteArray Zip = Aleatorio(1000);
-        TSSHDTeste::Gravar(QStringLiteral("entrega/pacote.7z"), Arquivo7z(QStringLiteral("conteudo.txt"), "dentro"));
-        TSSHDTeste::Gravar(QStringLiteral("entrega/B.7Z"), Arquivo7z(QStringLiteral("maiusculo.txt"), "nao"));
+        TSSHDTeste::Gravar(QStringLiteral("entrega/pacote.7z"),
+                           Arquivo7z(QStringLiteral("conteudo.txt"), "dentro"));
+        TSSHDTeste::Gravar(QStringLiteral("entrega/B.7Z"),
+                           Arquivo7z(QStringLiteral("maiusculo.txt"), "nao"));
         TSSHDTeste::Gravar(QStringLiteral("entrega/c.zip"), Zip);
         TSSHDTeste::Gravar(QStringLiteral("entrega/a/mesmo.txt"), "A");
         TSSHDTeste::Gravar(QStringLiteral("entrega/b/mesmo.txt"), "B");
@@ -279,12 +295,14 @@ private slots:
         const QString Saida = fDir.filePath(QStringLiteral("saida"));
         DestinoEscolher(Navegador, Saida);
 
-        // "Avançar" stays held while the run goes on, although the bar is full from the second file.
+        // "Avançar" stays held while the run goes on, although the bar is full from the second
+        // file.
         QList<bool> Habilitado;
         QTimer Vigia;
         connect(&Vigia, &QTimer::timeout, [&] {
             for (TfrmProgressoDownload *p : fPrincipal->findChildren<TfrmProgressoDownload *>())
-                if (p->lblSituacaoGeral()->text() == QStringLiteral("Realizando o download do arquivo") &&
+                if (p->lblSituacaoGeral()->text() ==
+                        QStringLiteral("Realizando o download do arquivo") &&
                     p->PassoValor() >= 2)
                     Habilitado << p->btnAvancar->isEnabled();
         });
@@ -292,15 +310,16 @@ private slots:
         TfrmProgressoDownload *Pagina = Baixar(Navegador);
         Vigia.stop();
         QVERIFY(Pagina);
-        QCOMPARE(Pagina->lblSituacaoGeral()->text(), QStringLiteral("O download foi realizado com sucesso"));
+        QCOMPARE(Pagina->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
         QVERIFY2(Erros().isEmpty(), qPrintable(Erros().join(QLatin1Char('\n'))));
         QVERIFY(!Habilitado.isEmpty());
         QVERIFY(!Habilitado.contains(true));
         QCOMPARE(Navegador->DestinoLocal(), Separado(Saida));
 
         const QString Home = TSSHDTeste::Home();
-        QStringList Esperados{"pacote.7z", "conteudo.txt", "B.7Z", "c.zip", "mesmo.txt", "mesmo (2).txt",
-                              "relatório 1.txt", "grande.bin"};
+        QStringList Esperados{"pacote.7z",     "conteudo.txt",    "B.7Z",      "c.zip", "mesmo.txt",
+                              "mesmo (2).txt", "relatório 1.txt", "grande.bin"};
         QDir Pasta(Saida);
         QStringList Obtidos = Pasta.entryList(QDir::Files);
         std::sort(Esperados.begin(), Esperados.end());
@@ -308,7 +327,8 @@ private slots:
         QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("conteudo.txt"))), QByteArray("dentro"));
         QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("mesmo.txt"))), QByteArray("A"));
         QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("mesmo (2).txt"))), QByteArray("B"));
-        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("relatório 1.txt"))), QByteArray("relatório"));
+        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("relatório 1.txt"))),
+                 QByteArray("relatório"));
         QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("grande.bin"))), Grande);
         QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("c.zip"))), Zip);
         for (const char *Nome : {"pacote.7z", "B.7Z"})
@@ -332,13 +352,16 @@ private slots:
     {
         QFETCH(int, Caso);
         TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
-        TSSHDTeste::Gravar(QStringLiteral("entrega/y.7z"), Arquivo7z(QStringLiteral("y.txt"), "y", Caso == 1 ? QStringLiteral("s") : QString()));
+        TSSHDTeste::Gravar(
+            QStringLiteral("entrega/y.7z"),
+            Arquivo7z(QStringLiteral("y.txt"), "y", Caso == 1 ? QStringLiteral("s") : QString()));
         std::unique_ptr<TSSHDExtra> Extra;
         if (Caso == 3) {
             Extra = std::make_unique<TSSHDExtra>();
             fRespostas->Responder(IDYES); // the new server's key
         }
-        TfrmArquivosDownload *Navegador = NavegadorAbrir(Extra ? Extra->Porta() : TSSHDTeste::Porta());
+        TfrmArquivosDownload *Navegador =
+            NavegadorAbrir(Extra ? Extra->Porta() : TSSHDTeste::Porta());
         QVERIFY(Navegador);
         QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")), (TArvore{{"/", {"x.txt", "y.7z"}}}));
         Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("/"), QStringLiteral("x.txt"));
@@ -354,7 +377,8 @@ private slots:
 
         TfrmProgressoDownload *Falhou = Baixar(Navegador);
         QVERIFY(Falhou);
-        QCOMPARE(Falhou->lblSituacaoGeral()->text(), QStringLiteral("Erro ao fazer o download do arquivo"));
+        QCOMPARE(Falhou->lblSituacaoGeral()->text(),
+                 QStringLiteral("Erro ao fazer o download do arquivo"));
         QVERIFY(Falhou->DownloadErro());
         QCOMPARE(fRespostas->Mensagens.size(), Mensagens); // consumed, not shown
         const QDir Pasta(Saida);
@@ -370,20 +394,23 @@ private slots:
         switch (Caso) {
         case 0:
         case 1:
-            TSSHDTeste::Gravar(QStringLiteral("entrega/y.7z"), Arquivo7z(QStringLiteral("y.txt"), "y"));
+            TSSHDTeste::Gravar(QStringLiteral("entrega/y.7z"),
+                               Arquivo7z(QStringLiteral("y.txt"), "y"));
             break;
         case 2:
             Saida = fDir.filePath(QStringLiteral("falha2"));
             DestinoEscolher(Navegador, Saida);
             break;
         case 3:
-            Campo<QLineEdit>(TPassos::PassoObter<TfrmLoginBackup>(), "edtPorta")->setText(QString::number(TSSHDTeste::Porta()));
+            Campo<QLineEdit>(TPassos::PassoObter<TfrmLoginBackup>(), "edtPorta")
+                ->setText(QString::number(TSSHDTeste::Porta()));
             break;
         }
         TfrmProgressoDownload *Nova = Baixar(Navegador);
         QVERIFY(Nova);
         QVERIFY(Nova != Falhou);
-        QCOMPARE(Nova->lblSituacaoGeral()->text(), QStringLiteral("O download foi realizado com sucesso"));
+        QCOMPARE(Nova->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
         QCOMPARE(ArquivoLer(QDir(Saida).filePath(QStringLiteral("x.txt"))), QByteArray("x"));
         QCOMPARE(ArquivoLer(QDir(Saida).filePath(QStringLiteral("y.txt"))), QByteArray("y"));
     }
@@ -397,7 +424,8 @@ private slots:
         DestinoEscolher(Navegador, Saida);
         TfrmProgressoDownload *Pagina = Baixar(Navegador);
         QVERIFY(Pagina);
-        QCOMPARE(Pagina->lblSituacaoGeral()->text(), QStringLiteral("O download foi realizado com sucesso"));
+        QCOMPARE(Pagina->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
         QVERIFY(QDir(Saida).exists());
         QVERIFY(QDir(Saida).isEmpty());
     }

@@ -44,7 +44,8 @@ private:
     static QStringList Conteudo(const QString &Arquivo)
     {
         const TExecResultado R = TExecUtils::ExecuteAndWait(
-            T7Zip::ProgramaLocalizar(), {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"), Arquivo},
+            T7Zip::ProgramaLocalizar(),
+            {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"), Arquivo},
             QString(), false);
         QStringList Nomes;
         for (const QString &Linha : R.Saida.split(QLatin1Char('\n')))
@@ -105,15 +106,18 @@ private slots:
         QCOMPARE(fRespostas->Mensagens.at(0).Texto, QStringLiteral("O arquivo já foi adicionado"));
         QCOMPARE(fRespostas->Mensagens.at(0).Titulo, TAplicacao::Titulo());
         QCOMPARE(fRespostas->Mensagens.at(0).Flags, 64);
-        QCOMPARE(Coluna(Pagina, 0), (QStringList{"nota fiscal.xml", "pasta ção", "nota fiscal.xml"}));
-        QCOMPARE(Coluna(Pagina, 1), (QStringList{QDir::toNativeSeparators(Um), QDir::toNativeSeparators(Pasta),
-                                                 QDir::toNativeSeparators(Outro)}));
+        QCOMPARE(Coluna(Pagina, 0),
+                 (QStringList{"nota fiscal.xml", "pasta ção", "nota fiscal.xml"}));
+        QCOMPARE(Coluna(Pagina, 1),
+                 (QStringList{QDir::toNativeSeparators(Um), QDir::toNativeSeparators(Pasta),
+                              QDir::toNativeSeparators(Outro)}));
         QCOMPARE(Pagina->Arquivos(), Coluna(Pagina, 1));
 
         // Only local files are taken.
         QMimeData Texto;
         Texto.setText(QStringLiteral("nada"));
-        QDragEnterEvent Entrada(QPoint(10, 10), Qt::CopyAction, &Texto, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent Entrada(QPoint(10, 10), Qt::CopyAction, &Texto, Qt::LeftButton,
+                                Qt::NoModifier);
         QCoreApplication::sendEvent(Pagina, &Entrada);
         QVERIFY(!Entrada.isAccepted());
     }
@@ -145,7 +149,8 @@ private slots:
         QTest::mouseClick(Enviar, Qt::LeftButton);
         Vigia.stop();
         QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
-        QCOMPARE(Situacao->text(), QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
+        QCOMPARE(Situacao->text(),
+                 QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
         QVERIFY(Vistos.contains(QStringLiteral("Compactando os arquivos...")));
         QVERIFY(Vistos.contains(QStringLiteral("Fazendo login na nuvem")));
         QVERIFY(!Habilitado.isEmpty());
@@ -162,8 +167,10 @@ private slots:
         ArquivoCriar(Novo, "n");
         QVERIFY(Soltar(Pagina, {Novo}));
         QTest::mouseClick(Enviar, Qt::LeftButton);
-        QCOMPARE(Situacao->text(), QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
-        QCOMPARE(Conteudo(Remoto()), (QStringList{"novo.bin", "pasta", "pasta/a.txt", "relatório.txt"}));
+        QCOMPARE(Situacao->text(),
+                 QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
+        QCOMPARE(Conteudo(Remoto()),
+                 (QStringList{"novo.bin", "pasta", "pasta/a.txt", "relatório.txt"}));
         QCOMPARE(ArquivoLer(Remoto()), ArquivoLer(Local));
     }
 
@@ -175,7 +182,8 @@ private slots:
         TfrmArquivosUpload *Pagina = PaginaAbrir();
         QTest::mouseClick(Campo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
         QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
-        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(), QStringLiteral("Arquivo enviado com sucesso: .//temp/temp.7z"));
+        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(),
+                 QStringLiteral("Arquivo enviado com sucesso: .//temp/temp.7z"));
         const QString Enviado = TSSHDTeste::Home() + QStringLiteral("/temp/temp.7z");
         QCOMPARE(ArquivoLer(Enviado), ArquivoLer(fTemp.filePath(QStringLiteral("temp.7z"))));
         QCOMPARE(Conteudo(Enviado), QStringList());
@@ -189,11 +197,14 @@ private slots:
         QTest::addColumn<bool>("TempBloqueado");
         QTest::addColumn<QString>("Situacao");
         QTest::addColumn<QString>("Mensagem");
-        QTest::newRow("senha errada") << "errada" << false << "Fazendo login na nuvem" << "Authentication";
-        QTest::newRow("pasta remota ausente") << TSSHDTeste::Senha() << false << "Enviando o backup para a nuvem" << "";
-        QTest::newRow("temp.7z não removível") << TSSHDTeste::Senha() << true
-                                               << "Não foi possível substituir o arquivo de atualização existente"
-                                               << QString();
+        QTest::newRow("senha errada") << "errada" << false << "Fazendo login na nuvem"
+                                      << "Authentication";
+        QTest::newRow("pasta remota ausente")
+            << TSSHDTeste::Senha() << false << "Enviando o backup para a nuvem"
+            << "";
+        QTest::newRow("temp.7z não removível")
+            << TSSHDTeste::Senha() << true
+            << "Não foi possível substituir o arquivo de atualização existente" << QString();
     }
     void enviarErros()
     {
@@ -215,7 +226,8 @@ private slots:
             QVERIFY(fRespostas->Mensagens.isEmpty());
         } else {
             QCOMPARE(fRespostas->Mensagens.size(), 1);
-            QVERIFY2(fRespostas->Mensagens.at(0).Texto.contains(Mensagem), qPrintable(fRespostas->Mensagens.at(0).Texto));
+            QVERIFY2(fRespostas->Mensagens.at(0).Texto.contains(Mensagem),
+                     qPrintable(fRespostas->Mensagens.at(0).Texto));
             QCOMPARE(fRespostas->Mensagens.at(0).Flags & 0xF0, int(MB_ICONERROR));
         }
         QVERIFY(!QFile::exists(Remoto()));
