@@ -195,11 +195,14 @@ private slots:
         auto *Carregar = Campo<QPushButton>(Navegador, "btnTransferenciaTemporaria");
         QList<bool> Habilitado;
         QTimer Vigia;
+        QStringList Situacoes;
         connect(&Vigia, &QTimer::timeout, [&] {
-            if (Campo<QLabel>(Navegador, "lblSituacao")
-                    ->text()
-                    .startsWith(QStringLiteral("Obtendo os arquivos")))
+            const QString Texto = Campo<QLabel>(Navegador, "lblSituacao")->text();
+            if (Texto.startsWith(QStringLiteral("Obtendo os arquivos"))) {
                 Habilitado << Carregar->isEnabled();
+                if (!Situacoes.contains(Texto))
+                    Situacoes << Texto;
+            }
         });
         Vigia.start(0);
         TempCarregar(Navegador, QStringLiteral("dados"));
@@ -208,6 +211,10 @@ private slots:
         QVERIFY(!Habilitado.contains(true));
         QVERIFY(Carregar->isEnabled());
         QCOMPARE(Diretorio->text(), QStringLiteral("dados/temp/"));
+        QCOMPARE(Situacoes.size(), 3);
+        QCOMPARE(Situacoes.last(), QStringLiteral("Obtendo os arquivos do diretório  (3 de 3)\n/"));
+        QCOMPARE(Situacoes.first(), QStringLiteral("Obtendo os arquivos do diretório  (1 de 3)\n") +
+                                        Grid(Navegador, "grdTemp")->topLevelItem(0)->text(0));
 
         // Docs/ and docs/ each keep their own files.
         QMap<QString, QStringList> Temp;
