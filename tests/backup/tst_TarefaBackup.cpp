@@ -203,12 +203,14 @@ private Q_SLOTS:
         for (TfrmPasso *Pagina : fInicio->findChildren<TfrmPasso *>(Qt::FindDirectChildrenOnly))
             delete Pagina;
         TAplicacao::TerminadoRedefinir();
+        // Runs within the same second make the same names: each test starts without them.
+        for (const QString &Arquivo : std::as_const(fTemporarios))
+            QFile::remove(Arquivo);
+        fTemporarios.clear();
     }
 
     void cleanupTestCase()
     {
-        for (const QString &Arquivo : std::as_const(fTemporarios))
-            QFile::remove(Arquivo);
         if (fBanco)
             fBanco->BancoRemover(fBD);
         TConfiguracao::ArquivoDefinir(QString());
@@ -299,8 +301,8 @@ private Q_SLOTS:
         QTest::qWait(300);
         const QString Dump = Run->DumpNome();
         QVERIFY(!Dump.isEmpty());
-        fTemporarios << Dump;
         const QString Arquivo = TfrmProgressoBackup::ArquivoCompactadoNome(Dump);
+        fTemporarios << Dump << Arquivo;
         QVERIFY(!QFile::exists(Arquivo));
         QVERIFY(!QFile::exists(TSSHDTeste::Home() + QStringLiteral("/backup/") +
                                QFileInfo(Arquivo).fileName()));
@@ -318,6 +320,9 @@ private Q_SLOTS:
         QTest::newRow("senha do servidor") << 1 << QStringLiteral("uth") << true;
         QTest::newRow("servidor inacessível") << 2 << QStringLiteral("onnect") << true;
         QTest::newRow("porta inválida") << 3 << QStringLiteral("porta") << true;
+        QTest::newRow("cópia não confere")
+            << 4 << QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente")
+            << true;
     }
     void falhas()
     {
@@ -331,13 +336,35 @@ private Q_SLOTS:
             L.SenhaBackup = QStringLiteral("errada");
         else if (Caso == 2)
             L.PortaBackup = QString::number(PortaFechada());
-        else
+        else if (Caso == 3)
             L.PortaBackup = QStringLiteral("70000");
 
         TTesteRespostas Respostas;
+        // A second server whose sha512sum reports another digest; its key is accepted.
+        std::unique_ptr<QTemporaryDir> Falso;
+        std::unique_ptr<TSSHDExtra> Extra;
+        if (Caso == 4) {
+            Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
+                                                    QStringLiteral("/falso-XXXXXX"));
+            QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));
+            QVERIFY(Programa.open(QIODevice::WriteOnly));
+            Programa.write("#!/bin/sh\necho \"$(printf '0%.0s' $(seq 128))  $1\"\n");
+            Programa.close();
+            Programa.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                    QFile::ExeOther);
+            TSSHDTeste::Possuir(Falso->path());
+            Extra = std::make_unique<TSSHDExtra>(
+                QStringList{QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso->path())});
+            L.PortaBackup = QString::number(Extra->Porta());
+            Respostas.Responder(IDYES);
+        }
         Respostas.ModaisFechar(true);
         TfrmProgressoBackup *Run = Percorrer(L);
         QVERIFY(Run);
+        if (Caso == 4) {
+            QTRY_VERIFY_WITH_TIMEOUT(Respostas.Mensagens.size() > 1, 60000);
+            QVERIFY(Respostas.Mensagens.takeFirst().Texto.contains(QStringLiteral("SHA256:")));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!Respostas.Mensagens.isEmpty(), 60000);
         const TTesteRespostas::TMensagem Erro = Respostas.Mensagens.first();
         QVERIFY2(Erro.Texto.contains(Mensagem, Qt::CaseInsensitive), qPrintable(Erro.Texto));
@@ -356,6 +383,16 @@ private Q_SLOTS:
         QVERIFY(Run->lblSituacaoGeral()->text() !=
                 QStringLiteral("O backup foi enviado com sucesso"));
         QVERIFY(Respostas.PastasExibidas.isEmpty()); // the user said No
+        if (Caso == 4) {
+            // Nothing is removed: the archive stays on the server and beside the dump.
+            const QString Arquivo = TfrmProgressoBackup::ArquivoCompactadoNome(Run->DumpNome());
+            QVERIFY(QFile::exists(Run->DumpNome()));
+            QVERIFY(QFile::exists(Arquivo));
+            const QString Remoto =
+                TSSHDTeste::Home() + QStringLiteral("/backup/") + QFileInfo(Arquivo).fileName();
+            QCOMPARE(Ler(Remoto), Ler(Arquivo));
+            QFile::remove(Remoto);
+        }
     }
 };
 
