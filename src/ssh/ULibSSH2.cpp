@@ -17,11 +17,16 @@
 #include <mutex>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,12 +47,67 @@ void BibliotecaIniciar()
         throw EOrvaErro(QStringLiteral("libssh2 initialization failed"));
 }
 
-void SocketFechar(int &Sock)
+// The few socket calls that differ between Winsock and POSIX.
+#ifdef Q_OS_WIN
+using TSocket = SOCKET;
+
+void SocketsIniciar()
+{
+    static const int Rc = [] {
+        WSADATA Dados;
+        return WSAStartup(MAKEWORD(2, 2), &Dados);
+    }();
+    if (Rc != 0)
+        throw EOrvaErro(QStringLiteral("Winsock initialization failed"));
+}
+qintptr SocketAbrir(const addrinfo *a)
+{
+    const SOCKET s = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+    u_long Sim = 1;
+    if (s != INVALID_SOCKET)
+        ::ioctlsocket(s, FIONBIO, &Sim);
+    return s == INVALID_SOCKET ? -1 : qintptr(s);
+}
+bool ConexaoEmAndamento() { return WSAGetLastError() == WSAEWOULDBLOCK; }
+int SocketEsperar(qintptr Sock, short Eventos, int Ms)
+{
+    WSAPOLLFD p{};
+    p.fd = SOCKET(Sock);
+    p.events = Eventos;
+    return ::WSAPoll(&p, 1, Ms);
+}
+void SocketFechar(qintptr &Sock)
 {
     if (Sock >= 0)
-        ::close(Sock);
+        ::closesocket(SOCKET(Sock));
     Sock = -1;
 }
+#else
+using TSocket = int;
+
+void SocketsIniciar() {}
+qintptr SocketAbrir(const addrinfo *a)
+{
+    const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (s >= 0)
+        ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+    return s;
+}
+bool ConexaoEmAndamento() { return errno == EINPROGRESS; }
+int SocketEsperar(qintptr Sock, short Eventos, int Ms)
+{
+    pollfd p{};
+    p.fd = int(Sock);
+    p.events = Eventos;
+    return ::poll(&p, 1, Ms);
+}
+void SocketFechar(qintptr &Sock)
+{
+    if (Sock >= 0)
+        ::close(int(Sock));
+    Sock = -1;
+}
+#endif
 
 QString ChaveTipoNome(int Tipo)
 {
@@ -143,14 +203,13 @@ void TLibSSH2::EventosServir(bool Agora)
 void TLibSSH2::SocketAguardar()
 {
     const int Direcoes = libssh2_session_block_directions(fSession);
-    pollfd p{};
-    p.fd = fSock;
+    short Eventos = 0;
     if (Direcoes & LIBSSH2_SESSION_BLOCK_INBOUND)
-        p.events |= POLLIN;
+        Eventos |= POLLIN;
     if (Direcoes & LIBSSH2_SESSION_BLOCK_OUTBOUND)
-        p.events |= POLLOUT;
-    if (p.events)
-        ::poll(&p, 1, EsperaMs);
+        Eventos |= POLLOUT;
+    if (Eventos)
+        SocketEsperar(fSock, Eventos, EsperaMs);
     EventosServir();
 }
 
@@ -181,6 +240,7 @@ void TLibSSH2::Conectar()
         throw EOrvaErro(QStringLiteral("A porta %1 do servidor \"%2\" não é válida: informe um número de 1 a 65535.")
                             .arg(fPorta)
                             .arg(QString::fromLocal8Bit(fHost)));
+    SocketsIniciar();
     BibliotecaIniciar();
 
     addrinfo Dica{};
@@ -198,21 +258,23 @@ void TLibSSH2::Conectar()
     // Non-blocking connect to each address in turn, waiting on the socket with the GUI served.
     bool SocketCriado = false;
     for (addrinfo *a = Enderecos; a && fSock < 0; a = a->ai_next) {
-        int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        qintptr s = SocketAbrir(a);
         if (s < 0)
             continue;
         SocketCriado = true;
-        ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
-        int Rc = ::connect(s, a->ai_addr, a->ai_addrlen);
-        if (Rc != 0 && errno == EINPROGRESS) {
+        int Rc = ::connect(TSocket(s), a->ai_addr, int(a->ai_addrlen));
+        if (Rc != 0 && ConexaoEmAndamento()) {
             QElapsedTimer Relogio;
             Relogio.start();
-            pollfd p{s, POLLOUT, 0};
-            while ((Rc = ::poll(&p, 1, EsperaMs)) == 0 && Relogio.elapsed() < ConexaoLimiteMs)
+            while ((Rc = SocketEsperar(s, POLLOUT, EsperaMs)) == 0 && Relogio.elapsed() < ConexaoLimiteMs)
                 EventosServir();
             int Erro = 0;
             socklen_t Tamanho = sizeof Erro;
-            Rc = (Rc > 0 && ::getsockopt(s, SOL_SOCKET, SO_ERROR, &Erro, &Tamanho) == 0 && Erro == 0) ? 0 : -1;
+            Rc = (Rc > 0
+                  && ::getsockopt(TSocket(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&Erro), &Tamanho) == 0
+                  && Erro == 0)
+                     ? 0
+                     : -1;
         }
         if (Rc == 0)
             fSock = s;
@@ -230,7 +292,7 @@ void TLibSSH2::Conectar()
         libssh2_session_set_blocking(fSession, 0);
 
         int Rc;
-        while ((Rc = libssh2_session_handshake(fSession, fSock)) == LIBSSH2_ERROR_EAGAIN)
+        while ((Rc = libssh2_session_handshake(fSession, libssh2_socket_t(fSock))) == LIBSSH2_ERROR_EAGAIN)
             SocketAguardar();
         if (Rc != 0)
             throw EOrvaErro(QStringLiteral("Failure establishing SSH session: %1").arg(Rc));

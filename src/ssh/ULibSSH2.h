@@ -83,7 +83,8 @@ private:
     QByteArray fPassword;
     QByteArray fPrivateKey;
     TChaveHostDecisao fDecisao;
-    int fSock = -1;
+    qintptr fSock = -1; // SOCKET on Windows
+
     bool fConectado = false;
     _LIBSSH2_SESSION *fSession = nullptr;
     QElapsedTimer fEventos;   // last time the GUI's events were served
