@@ -18,4 +18,8 @@ function(orva_teste)
   if(T_SERVIDORES)
     set_tests_properties(${T_NOME} PROPERTIES FIXTURES_REQUIRED "${T_SERVIDORES}")
   endif()
+  # The sshd tests share one account's home (backup/, entrega/, dados/temp/): one at a time.
+  if("sshd" IN_LIST T_SERVIDORES)
+    set_tests_properties(${T_NOME} PROPERTIES RESOURCE_LOCK sshd_home)
+  endif()
 endfunction()

@@ -44,9 +44,13 @@ private:
     std::unique_ptr<QWidget> fPrincipal;
     QTemporaryDir fPasta;
 
+    int fArquivos = 0;
+
+    // A new file each time: QSettings keeps what it read of a path whose size and time look unchanged.
     QString IniEscrever(const QByteArray &Conteudo)
     {
-        const QString Caminho = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
+        const QString Caminho = fPasta.filePath(QStringLiteral("%1/OrvaSuporte.ini").arg(++fArquivos));
+        QDir().mkpath(QFileInfo(Caminho).path());
         QFile Arquivo(Caminho);
         if (!Arquivo.open(QIODevice::WriteOnly))
             qFatal("cannot write the INI file");
