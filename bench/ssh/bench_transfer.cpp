@@ -1,8 +1,8 @@
 // One measured operation per run, so scripts/bench-transfer can alternate it with OpenSSH's scp:
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar LOCAL REMOTO
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS receber REMOTO LOCAL
-//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS prova LOCAL REMOTO   (send + digest + sha512sum)
-//   bench_transfer - - - - - resumo LOCAL
+//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS prova LOCAL REMOTO   (send + digest +
+//   sha512sum) bench_transfer - - - - - resumo LOCAL
 // Prints "segundos=S cpu=C rss_kb=K [pausa_ms=P] [sha512=H]".
 #include "ULibSSH2.h"
 #include "USha512.h"
@@ -38,7 +38,8 @@ int main(int argc, char **argv)
     QCoreApplication App(argc, argv);
     const QStringList a = App.arguments();
     if (a.size() < 8) {
-        std::fprintf(stderr, "uso: bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar|receber|prova|resumo A [B]\n");
+        std::fprintf(stderr, "uso: bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS "
+                             "enviar|receber|prova|resumo A [B]\n");
         return 2;
     }
     const QString Modo = a[6];
@@ -47,17 +48,15 @@ int main(int argc, char **argv)
         qint64 Pausa = 0;
         QElapsedTimer Sonda;
         QTimer Relogio;
-        QObject::connect(&Relogio, &QTimer::timeout, [&] {
-            Pausa = qMax(Pausa, Sonda.restart());
-        });
+        QObject::connect(&Relogio, &QTimer::timeout, [&] { Pausa = qMax(Pausa, Sonda.restart()); });
 
         if (Modo == QLatin1String("resumo")) {
             const double c0 = Cpu();
             QElapsedTimer t;
             t.start();
             const QByteArray h = TSha512::ArquivoHex(a[7]);
-            std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld sha512=%s\n", t.nsecsElapsed() / 1e9, Cpu() - c0, RssKb(),
-                        h.constData());
+            std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld sha512=%s\n", t.nsecsElapsed() / 1e9,
+                        Cpu() - c0, RssKb(), h.constData());
             return 0;
         }
 
@@ -88,7 +87,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "modo desconhecido\n");
             return 2;
         }
-        std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld", t.nsecsElapsed() / 1e9, Cpu() - c0, RssKb());
+        std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld", t.nsecsElapsed() / 1e9, Cpu() - c0,
+                    RssKb());
         if (Modo == QLatin1String("prova"))
             std::printf(" pausa_ms=%lld sha512=%s", Pausa, Resumo.constData());
         std::printf("\n");

@@ -68,7 +68,10 @@ qintptr SocketAbrir(const addrinfo *a)
         ::ioctlsocket(s, FIONBIO, &Sim);
     return s == INVALID_SOCKET ? -1 : qintptr(s);
 }
-bool ConexaoEmAndamento() { return WSAGetLastError() == WSAEWOULDBLOCK; }
+bool ConexaoEmAndamento()
+{
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+}
 int SocketEsperar(qintptr Sock, short Eventos, int Ms)
 {
     WSAPOLLFD p{};
@@ -93,7 +96,10 @@ qintptr SocketAbrir(const addrinfo *a)
         ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
     return s;
 }
-bool ConexaoEmAndamento() { return errno == EINPROGRESS; }
+bool ConexaoEmAndamento()
+{
+    return errno == EINPROGRESS;
+}
 int SocketEsperar(qintptr Sock, short Eventos, int Ms)
 {
     pollfd p{};
@@ -112,26 +118,40 @@ void SocketFechar(qintptr &Sock)
 QString ChaveTipoNome(int Tipo)
 {
     switch (Tipo) {
-    case LIBSSH2_HOSTKEY_TYPE_RSA: return QStringLiteral("ssh-rsa");
-    case LIBSSH2_HOSTKEY_TYPE_DSS: return QStringLiteral("ssh-dss");
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256: return QStringLiteral("ecdsa-sha2-nistp256");
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384: return QStringLiteral("ecdsa-sha2-nistp384");
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521: return QStringLiteral("ecdsa-sha2-nistp521");
-    case LIBSSH2_HOSTKEY_TYPE_ED25519: return QStringLiteral("ssh-ed25519");
-    default: return QStringLiteral("desconhecido");
+    case LIBSSH2_HOSTKEY_TYPE_RSA:
+        return QStringLiteral("ssh-rsa");
+    case LIBSSH2_HOSTKEY_TYPE_DSS:
+        return QStringLiteral("ssh-dss");
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256:
+        return QStringLiteral("ecdsa-sha2-nistp256");
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384:
+        return QStringLiteral("ecdsa-sha2-nistp384");
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521:
+        return QStringLiteral("ecdsa-sha2-nistp521");
+    case LIBSSH2_HOSTKEY_TYPE_ED25519:
+        return QStringLiteral("ssh-ed25519");
+    default:
+        return QStringLiteral("desconhecido");
     }
 }
 
 int ChaveTipoConhecidos(int Tipo)
 {
     switch (Tipo) {
-    case LIBSSH2_HOSTKEY_TYPE_RSA: return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
-    case LIBSSH2_HOSTKEY_TYPE_DSS: return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256: return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384: return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521: return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
-    case LIBSSH2_HOSTKEY_TYPE_ED25519: return LIBSSH2_KNOWNHOST_KEY_ED25519;
-    default: return LIBSSH2_KNOWNHOST_KEY_UNKNOWN;
+    case LIBSSH2_HOSTKEY_TYPE_RSA:
+        return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
+    case LIBSSH2_HOSTKEY_TYPE_DSS:
+        return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
+    case LIBSSH2_HOSTKEY_TYPE_ED25519:
+        return LIBSSH2_KNOWNHOST_KEY_ED25519;
+    default:
+        return LIBSSH2_KNOWNHOST_KEY_UNKNOWN;
     }
 }
 
@@ -161,8 +181,8 @@ QString TLibSSH2::ConhecidosArquivo()
 {
     if (!gConhecidos.isEmpty())
         return gConhecidos;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/OrvaSuporte/known_hosts");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/OrvaSuporte/known_hosts");
 }
 
 void TLibSSH2::ConhecidosArquivoDefinir(const QString &Arquivo)
@@ -237,9 +257,11 @@ void TLibSSH2::RemoveProgress(TLibSSH2Progress *Progress)
 void TLibSSH2::Conectar()
 {
     if (fPorta < 1 || fPorta > 65535)
-        throw EOrvaErro(QStringLiteral("A porta %1 do servidor \"%2\" não é válida: informe um número de 1 a 65535.")
-                            .arg(fPorta)
-                            .arg(QString::fromLocal8Bit(fHost)));
+        throw EOrvaErro(
+            QStringLiteral(
+                "A porta %1 do servidor \"%2\" não é válida: informe um número de 1 a 65535.")
+                .arg(fPorta)
+                .arg(QString::fromLocal8Bit(fHost)));
     SocketsIniciar();
     BibliotecaIniciar();
 
@@ -250,9 +272,10 @@ void TLibSSH2::Conectar()
     const QByteArray Porta = QByteArray::number(fPorta);
     const int Gai = ::getaddrinfo(fHost.constData(), Porta.constData(), &Dica, &Enderecos);
     if (Gai != 0 || !Enderecos)
-        throw EOrvaErro(QStringLiteral("Não foi possível encontrar o servidor \"%1\" (%2). Verifique o nome "
-                                       "do servidor e a conexão com a internet.")
-                            .arg(QString::fromLocal8Bit(fHost), QString::fromLocal8Bit(gai_strerror(Gai))));
+        throw EOrvaErro(
+            QStringLiteral("Não foi possível encontrar o servidor \"%1\" (%2). Verifique o nome "
+                           "do servidor e a conexão com a internet.")
+                .arg(QString::fromLocal8Bit(fHost), QString::fromLocal8Bit(gai_strerror(Gai))));
     std::unique_ptr<addrinfo, void (*)(addrinfo *)> EnderecosGuarda(Enderecos, ::freeaddrinfo);
 
     // Non-blocking connect to each address in turn, waiting on the socket with the GUI served.
@@ -266,13 +289,15 @@ void TLibSSH2::Conectar()
         if (Rc != 0 && ConexaoEmAndamento()) {
             QElapsedTimer Relogio;
             Relogio.start();
-            while ((Rc = SocketEsperar(s, POLLOUT, EsperaMs)) == 0 && Relogio.elapsed() < ConexaoLimiteMs)
+            while ((Rc = SocketEsperar(s, POLLOUT, EsperaMs)) == 0 &&
+                   Relogio.elapsed() < ConexaoLimiteMs)
                 EventosServir();
             int Erro = 0;
             socklen_t Tamanho = sizeof Erro;
-            Rc = (Rc > 0
-                  && ::getsockopt(TSocket(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&Erro), &Tamanho) == 0
-                  && Erro == 0)
+            Rc = (Rc > 0 &&
+                  ::getsockopt(TSocket(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&Erro),
+                               &Tamanho) == 0 &&
+                  Erro == 0)
                      ? 0
                      : -1;
         }
@@ -292,7 +317,8 @@ void TLibSSH2::Conectar()
         libssh2_session_set_blocking(fSession, 0);
 
         int Rc;
-        while ((Rc = libssh2_session_handshake(fSession, libssh2_socket_t(fSock))) == LIBSSH2_ERROR_EAGAIN)
+        while ((Rc = libssh2_session_handshake(fSession, libssh2_socket_t(fSock))) ==
+               LIBSSH2_ERROR_EAGAIN)
             SocketAguardar();
         if (Rc != 0)
             throw EOrvaErro(QStringLiteral("Failure establishing SSH session: %1").arg(Rc));
@@ -317,12 +343,12 @@ void TLibSSH2::ChaveHostVerificar()
     TConhecidosLista Lista{libssh2_knownhost_init(fSession)};
     if (!Lista.p)
         throw EOrvaErro(QStringLiteral("Cannot initialize known host list"));
-    if (QFileInfo::exists(Arquivo)
-        && libssh2_knownhost_readfile(Lista.p, QFile::encodeName(Arquivo).constData(),
-                                      LIBSSH2_KNOWNHOST_FILE_OPENSSH)
-               < 0)
-        throw EOrvaErro(QStringLiteral("O arquivo de servidores conhecidos \"%1\" não pôde ser lido: %2")
-                            .arg(Arquivo, ErroUltimo()));
+    if (QFileInfo::exists(Arquivo) &&
+        libssh2_knownhost_readfile(Lista.p, QFile::encodeName(Arquivo).constData(),
+                                   LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0)
+        throw EOrvaErro(
+            QStringLiteral("O arquivo de servidores conhecidos \"%1\" não pôde ser lido: %2")
+                .arg(Arquivo, ErroUltimo()));
 
     size_t Tamanho = 0;
     int Tipo = 0;
@@ -332,8 +358,8 @@ void TLibSSH2::ChaveHostVerificar()
 
     const char *Hash = libssh2_hostkey_hash(fSession, LIBSSH2_HOSTKEY_HASH_SHA256);
     TChaveHost Info{Host, fPorta, ChaveTipoNome(Tipo),
-                    QStringLiteral("SHA256:")
-                        + QString::fromLatin1(QByteArray(Hash, 32).toBase64(QByteArray::OmitTrailingEquals))};
+                    QStringLiteral("SHA256:") + QString::fromLatin1(QByteArray(Hash, 32).toBase64(
+                                                    QByteArray::OmitTrailingEquals))};
 
     // No key type in the mask: any recorded key of this host that differs counts as a change.
     libssh2_knownhost *Entrada = nullptr;
@@ -344,14 +370,15 @@ void TLibSSH2::ChaveHostVerificar()
     case LIBSSH2_KNOWNHOST_CHECK_MATCH:
         return;
     case LIBSSH2_KNOWNHOST_CHECK_MISMATCH:
-        throw EOrvaErro(QStringLiteral(
-                            "A chave de identificação do servidor \"%1\" (porta %2) mudou: a chave %3 %4 "
-                            "não é a registrada em \"%5\". A conexão foi recusada, pois outro computador "
-                            "pode estar se passando pelo servidor. Se a troca foi feita pelo responsável "
-                            "pelo servidor, remova a linha antiga desse arquivo e conecte novamente.")
-                            .arg(Host)
-                            .arg(fPorta)
-                            .arg(Info.Tipo, Info.ImpressaoDigital, Arquivo));
+        throw EOrvaErro(
+            QStringLiteral(
+                "A chave de identificação do servidor \"%1\" (porta %2) mudou: a chave %3 %4 "
+                "não é a registrada em \"%5\". A conexão foi recusada, pois outro computador "
+                "pode estar se passando pelo servidor. Se a troca foi feita pelo responsável "
+                "pelo servidor, remova a linha antiga desse arquivo e conecte novamente.")
+                .arg(Host)
+                .arg(fPorta)
+                .arg(Info.Tipo, Info.ImpressaoDigital, Arquivo));
     case LIBSSH2_KNOWNHOST_CHECK_NOTFOUND:
         break;
     default:
@@ -359,9 +386,10 @@ void TLibSSH2::ChaveHostVerificar()
     }
 
     if (!fDecisao || !fDecisao(Info))
-        throw EOrvaErro(QStringLiteral("A conexão com o servidor \"%1\" foi recusada: a chave de identificação "
-                                       "dele (%2 %3) não foi aceita.")
-                            .arg(Host, Info.Tipo, Info.ImpressaoDigital));
+        throw EOrvaErro(
+            QStringLiteral("A conexão com o servidor \"%1\" foi recusada: a chave de identificação "
+                           "dele (%2 %3) não foi aceita.")
+                .arg(Host, Info.Tipo, Info.ImpressaoDigital));
 
     // Append only the new line: the rest of the file stays as the user has it.
     const QByteArray Nome = fPorta == 22 ? fHost : "[" + fHost + "]:" + QByteArray::number(fPorta);
@@ -369,13 +397,11 @@ void TLibSSH2::ChaveHostVerificar()
     char Linha[16384];
     size_t LinhaTamanho = 0;
     if (libssh2_knownhost_addc(Lista.p, Nome.constData(), nullptr, Chave, Tamanho, nullptr, 0,
-                               LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW
-                                   | ChaveTipoConhecidos(Tipo),
-                               &Nova)
-            != 0
-        || libssh2_knownhost_writeline(Lista.p, Nova, Linha, sizeof Linha, &LinhaTamanho,
-                                       LIBSSH2_KNOWNHOST_FILE_OPENSSH)
-               != 0)
+                               LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW |
+                                   ChaveTipoConhecidos(Tipo),
+                               &Nova) != 0 ||
+        libssh2_knownhost_writeline(Lista.p, Nova, Linha, sizeof Linha, &LinhaTamanho,
+                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
         throw EOrvaErro(QStringLiteral("Não foi possível registrar a chave do servidor \"%1\": %2")
                             .arg(Host, ErroUltimo()));
     QDir().mkpath(QFileInfo(Arquivo).absolutePath());
@@ -398,19 +424,18 @@ void TLibSSH2::Autenticar()
 {
     int Rc;
     if (!fPassword.isEmpty()) {
-        while ((Rc = libssh2_userauth_password_ex(fSession, fUser.constData(), unsigned(fUser.size()),
-                                                  fPassword.constData(), unsigned(fPassword.size()), nullptr))
-               == LIBSSH2_ERROR_EAGAIN)
+        while ((Rc = libssh2_userauth_password_ex(
+                    fSession, fUser.constData(), unsigned(fUser.size()), fPassword.constData(),
+                    unsigned(fPassword.size()), nullptr)) == LIBSSH2_ERROR_EAGAIN)
             SocketAguardar();
         if (Rc != 0) {
             SessaoEncerrar();
             throw EOrvaErro(QStringLiteral("Authentication by password failed."));
         }
     } else {
-        while ((Rc = libssh2_userauth_publickey_fromfile_ex(fSession, fUser.constData(), unsigned(fUser.size()),
-                                                            nullptr, fPrivateKey.constData(),
-                                                            fPassword.constData()))
-               == LIBSSH2_ERROR_EAGAIN)
+        while ((Rc = libssh2_userauth_publickey_fromfile_ex(
+                    fSession, fUser.constData(), unsigned(fUser.size()), nullptr,
+                    fPrivateKey.constData(), fPassword.constData())) == LIBSSH2_ERROR_EAGAIN)
             SocketAguardar();
         if (Rc != 0) {
             SessaoEncerrar();
@@ -425,9 +450,9 @@ void TLibSSH2::SessaoEncerrar()
         // Bounded: a dead peer must not keep the program from ending.
         QElapsedTimer Relogio;
         Relogio.start();
-        while (libssh2_session_disconnect_ex(fSession, SSH_DISCONNECT_BY_APPLICATION, "Normal shutdown", "")
-                   == LIBSSH2_ERROR_EAGAIN
-               && Relogio.elapsed() < 2000)
+        while (libssh2_session_disconnect_ex(fSession, SSH_DISCONNECT_BY_APPLICATION,
+                                             "Normal shutdown", "") == LIBSSH2_ERROR_EAGAIN &&
+               Relogio.elapsed() < 2000)
             SocketAguardar();
         while (libssh2_session_free(fSession) == LIBSSH2_ERROR_EAGAIN && Relogio.elapsed() < 2000)
             SocketAguardar();
@@ -449,7 +474,10 @@ namespace {
 class TCanal
 {
 public:
-    TCanal(LIBSSH2_CHANNEL *Canal, std::function<void()> Aguardar) : p(Canal), fAguardar(std::move(Aguardar)) {}
+    TCanal(LIBSSH2_CHANNEL *Canal, std::function<void()> Aguardar)
+        : p(Canal), fAguardar(std::move(Aguardar))
+    {
+    }
     ~TCanal() { Liberar(); }
     void Liberar()
     {
@@ -564,8 +592,8 @@ QByteArray TLibSSH2::Executar(const QByteArray &Comando, int &ExitCode, qint64 &
 {
     const auto Aguardar = [this] { SocketAguardar(); };
     LIBSSH2_CHANNEL *c;
-    while (!(c = libssh2_channel_open_session(fSession))
-           && libssh2_session_last_errno(fSession) == LIBSSH2_ERROR_EAGAIN)
+    while (!(c = libssh2_channel_open_session(fSession)) &&
+           libssh2_session_last_errno(fSession) == LIBSSH2_ERROR_EAGAIN)
         SocketAguardar();
     if (!c)
         throw EOrvaErro(QStringLiteral("Error getting channel"));
@@ -575,8 +603,8 @@ QByteArray TLibSSH2::Executar(const QByteArray &Comando, int &ExitCode, qint64 &
     libssh2_channel_handle_extended_data2(c, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE);
 
     int Rc;
-    while ((Rc = libssh2_channel_process_startup(c, "exec", 4, Comando.constData(), unsigned(Comando.size())))
-           == LIBSSH2_ERROR_EAGAIN)
+    while ((Rc = libssh2_channel_process_startup(c, "exec", 4, Comando.constData(),
+                                                 unsigned(Comando.size()))) == LIBSSH2_ERROR_EAGAIN)
         SocketAguardar();
     if (Rc != 0)
         throw EOrvaErro(QStringLiteral("Erro ao executar o comando"));
@@ -620,7 +648,8 @@ QByteArray TLibSSH2::Executar(const QByteArray &Comando, int &ExitCode, qint64 &
     return Resultado;
 }
 
-void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino, QByteArray *Sha512Hex)
+void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino,
+                       QByteArray *Sha512Hex)
 {
     QFile Arquivo(ArquivoNome);
     if (!Arquivo.open(QIODevice::ReadOnly))
@@ -630,8 +659,9 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
 
     const QByteArray Destino = CaminhoDestino.toLocal8Bit();
     LIBSSH2_CHANNEL *c;
-    while (!(c = libssh2_scp_send64(fSession, Destino.constData(), fArquivoPermissao & 0777, Total, 0, 0))
-           && libssh2_session_last_errno(fSession) == LIBSSH2_ERROR_EAGAIN)
+    while (!(c = libssh2_scp_send64(fSession, Destino.constData(), fArquivoPermissao & 0777, Total,
+                                    0, 0)) &&
+           libssh2_session_last_errno(fSession) == LIBSSH2_ERROR_EAGAIN)
         SocketAguardar();
     if (!c) {
         const QString Mensagem = ErroUltimo();
@@ -647,9 +677,11 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
         char *Buffer = Blocos.Proximo();
         const qint64 Lidos = Arquivo.read(Buffer, qMin(BlocoArquivo, Total - Enviado));
         if (Lidos <= 0)
-            throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
-                                .arg(ArquivoNome, Lidos < 0 ? Arquivo.errorString()
-                                                            : QStringLiteral("o arquivo diminuiu durante o envio")));
+            throw EOrvaErro(
+                QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
+                    .arg(ArquivoNome, Lidos < 0
+                                          ? Arquivo.errorString()
+                                          : QStringLiteral("o arquivo diminuiu durante o envio")));
         Blocos.Postar(Lidos);
         const char *p = Buffer;
         qint64 Pendente = Lidos;
@@ -660,7 +692,10 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
                 continue;
             }
             if (r < 0)
-                throw EOrvaErro(QStringLiteral("ERROR %1 total %2/%3 prev 0").arg(r).arg(Enviado).arg(Pendente));
+                throw EOrvaErro(QStringLiteral("ERROR %1 total %2/%3 prev 0")
+                                    .arg(r)
+                                    .arg(Enviado)
+                                    .arg(Pendente));
             p += r;
             Pendente -= r;
             Enviado += r;
@@ -687,8 +722,8 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
     const QByteArray Origem = ArquivoNome.toLocal8Bit();
     libssh2_struct_stat Info{};
     LIBSSH2_CHANNEL *c;
-    while (!(c = libssh2_scp_recv2(fSession, Origem.constData(), &Info))
-           && libssh2_session_last_errno(fSession) == LIBSSH2_ERROR_EAGAIN)
+    while (!(c = libssh2_scp_recv2(fSession, Origem.constData(), &Info)) &&
+           libssh2_session_last_errno(fSession) == LIBSSH2_ERROR_EAGAIN)
         SocketAguardar();
     if (!c)
         throw EOrvaErro(ErroUltimo());
@@ -704,16 +739,19 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
         std::unique_ptr<char[]> Buffer(new char[BlocoArquivo]);
         fProgresso.start();
         while (Recebido < Total) {
-            const ssize_t n = libssh2_channel_read(c, Buffer.get(), size_t(qMin(BlocoArquivo, Total - Recebido)));
+            const ssize_t n =
+                libssh2_channel_read(c, Buffer.get(), size_t(qMin(BlocoArquivo, Total - Recebido)));
             if (n == LIBSSH2_ERROR_EAGAIN) {
                 SocketAguardar();
                 continue;
             }
             if (n <= 0)
-                throw EOrvaErro(QStringLiteral("O arquivo \"%1\" do servidor chegou incompleto: %2 de %3 bytes.")
-                                    .arg(ArquivoNome)
-                                    .arg(Recebido)
-                                    .arg(Total));
+                throw EOrvaErro(
+                    QStringLiteral(
+                        "O arquivo \"%1\" do servidor chegou incompleto: %2 de %3 bytes.")
+                        .arg(ArquivoNome)
+                        .arg(Recebido)
+                        .arg(Total));
             if (Arquivo.write(Buffer.get(), n) != n)
                 throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                                     .arg(DestinoNome, Arquivo.errorString()));
@@ -730,15 +768,17 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
         if (n == 1 && Estado != 0) {
             char Mensagem[1024];
             ssize_t m = 0, k;
-            while (m < ssize_t(sizeof Mensagem)
-                   && ((k = libssh2_channel_read(c, Mensagem + m, 1)) == 1 || k == LIBSSH2_ERROR_EAGAIN)) {
+            while (m < ssize_t(sizeof Mensagem) &&
+                   ((k = libssh2_channel_read(c, Mensagem + m, 1)) == 1 ||
+                    k == LIBSSH2_ERROR_EAGAIN)) {
                 if (k == LIBSSH2_ERROR_EAGAIN)
                     SocketAguardar();
                 else if (Mensagem[m++] == '\n')
                     break;
             }
-            throw EOrvaErro(QStringLiteral("O arquivo \"%1\" do servidor não foi copiado por inteiro: %2")
-                                .arg(ArquivoNome, QString::fromLocal8Bit(Mensagem, int(m)).trimmed()));
+            throw EOrvaErro(
+                QStringLiteral("O arquivo \"%1\" do servidor não foi copiado por inteiro: %2")
+                    .arg(ArquivoNome, QString::fromLocal8Bit(Mensagem, int(m)).trimmed()));
         }
         if (!Arquivo.flush())
             throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")

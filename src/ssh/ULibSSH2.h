@@ -61,7 +61,7 @@ public:
     void RemoveProgress(TLibSSH2Progress *Progress);
 
     static QString ConhecidosArquivo();
-    static void ConhecidosArquivoDefinir(const QString &Arquivo); // tests point it elsewhere
+    static void ConhecidosArquivoDefinir(const QString &Arquivo);  // tests point it elsewhere
     static QString ShellAspas(const QString &Nome);                // one POSIX shell argument
     static QByteArray Sha512Comando(const QString &CaminhoRemoto); // "sha512sum '<path>'", 8-bit
 

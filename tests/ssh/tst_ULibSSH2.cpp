@@ -1,6 +1,6 @@
 #include "ULibSSH2.h"
-#include "USha512.h"
 #include "USSHDTeste.h"
+#include "USha512.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -55,8 +55,8 @@ QByteArray Ler(const QString &Arquivo)
 
 std::unique_ptr<TLibSSH2> Cliente(int Porta = TSSHDTeste::Porta(), TChaveHostDecisao Decisao = {})
 {
-    return std::make_unique<TLibSSH2>(TSSHDTeste::Host(), Porta, TSSHDTeste::Usuario(), TSSHDTeste::Senha(),
-                                      QString(), std::move(Decisao));
+    return std::make_unique<TLibSSH2>(TSSHDTeste::Host(), Porta, TSSHDTeste::Usuario(),
+                                      TSSHDTeste::Senha(), QString(), std::move(Decisao));
 }
 
 } // namespace
@@ -83,13 +83,17 @@ private slots:
         QTest::addColumn<QString>("Mensagem");
         const QString h = TSSHDTeste::Host();
         QTest::newRow("porta fechada") << h << 1 << TSSHDTeste::Senha() << "Could not connect";
-        QTest::newRow("senha errada") << h << TSSHDTeste::Porta() << "errada" << "Authentication by password failed.";
-        QTest::newRow("sem senha e sem chave") << h << TSSHDTeste::Porta() << QString()
-                                               << "Authentication by public key failed";
-        QTest::newRow("host desconhecido") << "servidor-inexistente.invalid" << 22 << "x"
-                                           << "Não foi possível encontrar o servidor \"servidor-inexistente.invalid\"";
-        QTest::newRow("porta zero") << h << 0 << "x" << "A porta 0 do servidor \"127.0.0.1\" não é válida";
-        QTest::newRow("porta alta") << h << 65536 << "x" << "A porta 65536 do servidor \"127.0.0.1\" não é válida";
+        QTest::newRow("senha errada") << h << TSSHDTeste::Porta() << "errada"
+                                      << "Authentication by password failed.";
+        QTest::newRow("sem senha e sem chave")
+            << h << TSSHDTeste::Porta() << QString() << "Authentication by public key failed";
+        QTest::newRow("host desconhecido")
+            << "servidor-inexistente.invalid" << 22 << "x"
+            << "Não foi possível encontrar o servidor \"servidor-inexistente.invalid\"";
+        QTest::newRow("porta zero") << h << 0 << "x"
+                                    << "A porta 0 do servidor \"127.0.0.1\" não é válida";
+        QTest::newRow("porta alta") << h << 65536 << "x"
+                                    << "A porta 65536 do servidor \"127.0.0.1\" não é válida";
     }
     void conectarErros()
     {
@@ -115,7 +119,8 @@ private slots:
         auto Ssh = Cliente();
         Ssh->Conectar();
         QVERIFY(Ssh->Conectado());
-        QCOMPARE(Ssh->Executar("whoami", Saida, Bytes), (TSSHDTeste::Usuario() + QLatin1Char('\n')).toLocal8Bit());
+        QCOMPARE(Ssh->Executar("whoami", Saida, Bytes),
+                 (TSSHDTeste::Usuario() + QLatin1Char('\n')).toLocal8Bit());
         Ssh->Desconectar();
         QVERIFY(!Ssh->Conectado());
 
@@ -141,7 +146,8 @@ private slots:
             Cliente(TSSHDTeste::Porta(), Decisao)->Conectar();
             QFAIL("host recusado conectou");
         } catch (const EOrvaErro &e) {
-            QVERIFY2(e.Mensagem().contains(QStringLiteral("não foi aceita")), qPrintable(e.Mensagem()));
+            QVERIFY2(e.Mensagem().contains(QStringLiteral("não foi aceita")),
+                     qPrintable(e.Mensagem()));
         }
         QCOMPARE(Perguntas, 1);
         QCOMPARE(Visto.Host, TSSHDTeste::Host());
@@ -188,13 +194,15 @@ private slots:
             Numeros += QByteArray::number(i) + '\n';
         QTest::newRow("vazio") << QByteArray("true") << QByteArray() << 0;
         QTest::newRow("uma linha") << QByteArray("echo ola") << QByteArray("ola\n") << 0;
-        QTest::newRow("sem quebra final") << QByteArray("printf 'a\\nb'") << QByteArray("a\nb") << 0;
+        QTest::newRow("sem quebra final")
+            << QByteArray("printf 'a\\nb'") << QByteArray("a\nb") << 0;
         QTest::newRow("muitos blocos") << QByteArray("seq 1 100000") << Numeros << 0;
-        QTest::newRow("erro padrão excluído") << QByteArray("echo erro >&2; echo saida; exit 3")
-                                              << QByteArray("saida\n") << 3;
-        QTest::newRow("muito erro padrão") << QByteArray("head -c 5000000 /dev/zero >&2; echo fim")
-                                           << QByteArray("fim\n") << 0;
-        QTest::newRow("listagem vazia") << QByteArray("ls -F ./nao-existe/ | grep /") << QByteArray() << 1;
+        QTest::newRow("erro padrão excluído")
+            << QByteArray("echo erro >&2; echo saida; exit 3") << QByteArray("saida\n") << 3;
+        QTest::newRow("muito erro padrão")
+            << QByteArray("head -c 5000000 /dev/zero >&2; echo fim") << QByteArray("fim\n") << 0;
+        QTest::newRow("listagem vazia")
+            << QByteArray("ls -F ./nao-existe/ | grep /") << QByteArray() << 1;
     }
     void executar()
     {
@@ -224,7 +232,8 @@ private slots:
         } catch (const EOrvaErro &e) {
             QCOMPARE(e.Mensagem(), QStringLiteral("Got signal: KILL"));
         }
-        QCOMPARE(Ssh->Executar("echo depois", Saida, Bytes), QByteArray("depois\n")); // session still usable
+        QCOMPARE(Ssh->Executar("echo depois", Saida, Bytes),
+                 QByteArray("depois\n")); // session still usable
     }
 
     // The GUI's events go on while the server takes its time.
@@ -260,7 +269,8 @@ private slots:
         int Saida;
         qint64 Bytes;
         const QByteArray Resultado = Ssh->Executar(
-            ("printf '[%s]' " + TLibSSH2::ShellAspas(Nome) + "; test -e invadido && echo INVADIDO").toLocal8Bit(),
+            ("printf '[%s]' " + TLibSSH2::ShellAspas(Nome) + "; test -e invadido && echo INVADIDO")
+                .toLocal8Bit(),
             Saida, Bytes);
         QCOMPARE(QString::fromLocal8Bit(Resultado), QLatin1Char('[') + Nome + QLatin1Char(']'));
     }
@@ -294,7 +304,8 @@ private slots:
         struct stat Estado;
         QCOMPARE(::stat(QFile::encodeName(NoServidor).constData(), &Estado), 0);
         QCOMPARE(Estado.st_mode & 07777, mode_t(0750));
-        QCOMPARE(Resumo, QCryptographicHash::hash(Dados, QCryptographicHash::Sha512).toHex().toUpper());
+        QCOMPARE(Resumo,
+                 QCryptographicHash::hash(Dados, QCryptographicHash::Sha512).toHex().toUpper());
         QVERIFY(!Envio.Relatos.isEmpty());
         QCOMPARE(Envio.Relatos.last(), qMakePair(qint64(Tamanho), qint64(Tamanho)));
         for (int i = 1; i < Envio.Relatos.size(); ++i)
@@ -351,8 +362,9 @@ private slots:
         TObservador Para(true);
         Ssh->RegisterProgress(&Para);
         const QString Destino = fDir.filePath(QStringLiteral("baixado.bin"));
-        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado, Baixar ? Ssh->SCPGet(QStringLiteral("backup/cancelar.bin"), Destino)
-                                                        : Ssh->SCPSend(Local, QStringLiteral("backup/cancelar.bin")));
+        QVERIFY_THROWS_EXCEPTION(
+            EOrvaCancelado, Baixar ? Ssh->SCPGet(QStringLiteral("backup/cancelar.bin"), Destino)
+                                   : Ssh->SCPSend(Local, QStringLiteral("backup/cancelar.bin")));
         Ssh->RemoveProgress(&Para);
         QCOMPARE(Para.Relatos.size(), 1);
         QVERIFY(Para.Relatos.first().first < Para.Relatos.first().second);
@@ -374,10 +386,12 @@ private slots:
         }
         QVERIFY(!QFile::exists(fDir.filePath(QStringLiteral("x"))));
         try {
-            Ssh->SCPSend(fDir.filePath(QStringLiteral("nao-existe.7z")), QStringLiteral("backup/x"));
+            Ssh->SCPSend(fDir.filePath(QStringLiteral("nao-existe.7z")),
+                         QStringLiteral("backup/x"));
             QFAIL("arquivo local inexistente enviado");
         } catch (const EOrvaErro &e) {
-            QVERIFY2(e.Mensagem().contains(QStringLiteral("nao-existe.7z")), qPrintable(e.Mensagem()));
+            QVERIFY2(e.Mensagem().contains(QStringLiteral("nao-existe.7z")),
+                     qPrintable(e.Mensagem()));
         }
         QVERIFY(Ssh->Conectado());
         // A refused send channel ends the session: the object is not used again.
@@ -397,9 +411,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("Envio");
         QTest::addColumn<QString>("Mensagem");
-        QTest::newRow("termina antes") << QByteArray("head -c 100 /dev/zero") << "chegou incompleto: 100 de 1000";
+        QTest::newRow("termina antes")
+            << QByteArray("head -c 100 /dev/zero") << "chegou incompleto: 100 de 1000";
         QTest::newRow("erro depois dos dados")
-            << QByteArray("head -c 1000 /dev/zero; printf '\\001scp: falha de leitura\\n'") << "falha de leitura";
+            << QByteArray("head -c 1000 /dev/zero; printf '\\001scp: falha de leitura\\n'")
+            << "falha de leitura";
     }
     void recebimentoCurto()
     {
@@ -409,7 +425,8 @@ private slots:
         QFile Scp(Falso.filePath(QStringLiteral("scp")));
         QVERIFY(Scp.open(QIODevice::WriteOnly));
         Scp.write("#!/bin/sh\nr() { dd bs=1 count=1 status=none >/dev/null; }\n"
-                  "r; printf 'T1 0 1 0\\n'; r; printf 'C0644 1000 arquivo\\n'; r; " + Envio + "\n");
+                  "r; printf 'T1 0 1 0\\n'; r; printf 'C0644 1000 arquivo\\n'; r; " +
+                  Envio + "\n");
         Scp.close();
         Scp.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         TSSHDTeste::Possuir(Falso.path());
