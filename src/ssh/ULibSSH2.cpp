@@ -495,38 +495,40 @@ private:
     std::function<void()> fAguardar;
 };
 
-// Blocks of the file being sent, read once: the digest is taken on a helper thread while the
-// GUI thread encrypts and sends, so the proof costs the copy no time on a machine with two cores.
+// Blocks of a copy handed to a helper thread: the digest of an upload, the file writes of a
+// download. The GUI thread meanwhile does libssh2's work, so a second core takes the rest.
 // A few blocks in turn keep memory constant.
-class TEnvioBlocos
+class TBlocosFila
 {
 public:
     static constexpr int Quantidade = 4;
+    // Runs on the helper thread; false stops the queue (a failed write).
+    using TConsumidor = std::function<bool(const char *, qint64)>;
 
-    explicit TEnvioBlocos(bool ComResumo)
+    explicit TBlocosFila(TConsumidor Consumidor) : fConsumidor(std::move(Consumidor))
     {
         for (auto &b : fBlocos)
             b.reset(new char[BlocoArquivo]);
-        if (ComResumo) {
-            fResumo.reset(new TSha512);
-            fThread = std::thread([this] { Calcular(); });
-        }
+        if (fConsumidor)
+            fThread = std::thread([this] { Consumir(); });
     }
-    ~TEnvioBlocos() { Terminar(); }
+    ~TBlocosFila() { Terminar(); }
 
-    // The block for the next read; waits while the digest still needs it.
+    // The block to fill next; waits while the helper still needs it. Null once it failed.
     char *Proximo()
     {
-        if (fResumo) {
+        if (fConsumidor) {
             std::unique_lock<std::mutex> l(fTrava);
-            fLivre.wait(l, [this] { return fCalculados + Quantidade > fPostos; });
+            fLivre.wait(l, [this] { return fFalhou || fFeitos + Quantidade > fPostos; });
+            if (fFalhou)
+                return nullptr;
         }
         return fBlocos[fPostos % Quantidade].get();
     }
-    // The block handed out by Proximo() holds n bytes of the file.
+    // The block given by Proximo() holds n bytes.
     void Postar(qint64 n)
     {
-        if (!fResumo) {
+        if (!fConsumidor) {
             ++fPostos;
             return;
         }
@@ -537,53 +539,53 @@ public:
         }
         fPronto.notify_one();
     }
-    QByteArray Hex()
+    // Waits for every posted block; false when the helper failed.
+    bool Terminar()
     {
-        Terminar();
-        return fResumo->Hex();
+        if (fThread.joinable()) {
+            {
+                std::lock_guard<std::mutex> l(fTrava);
+                fFim = true;
+            }
+            fPronto.notify_one();
+            fThread.join();
+        }
+        return !fFalhou;
     }
 
 private:
-    void Calcular()
+    void Consumir()
     {
         for (;;) {
             qint64 i, n;
             {
                 std::unique_lock<std::mutex> l(fTrava);
-                fPronto.wait(l, [this] { return fFim || fCalculados < fPostos; });
-                if (fCalculados == fPostos)
+                fPronto.wait(l, [this] { return fFim || fFeitos < fPostos; });
+                if (fFeitos == fPostos)
                     return;
-                i = fCalculados;
+                i = fFeitos;
                 n = fTamanhos[i % Quantidade];
             }
-            fResumo->Atualizar(fBlocos[i % Quantidade].get(), n);
+            const bool Ok = fConsumidor(fBlocos[i % Quantidade].get(), n);
             {
                 std::lock_guard<std::mutex> l(fTrava);
-                ++fCalculados;
+                ++fFeitos;
+                fFalhou = fFalhou || !Ok;
             }
             fLivre.notify_one();
+            if (!Ok)
+                return;
         }
-    }
-    void Terminar()
-    {
-        if (!fThread.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> l(fTrava);
-            fFim = true;
-        }
-        fPronto.notify_one();
-        fThread.join();
     }
 
+    TConsumidor fConsumidor;
     std::unique_ptr<char[]> fBlocos[Quantidade];
     qint64 fTamanhos[Quantidade] = {};
-    std::unique_ptr<TSha512> fResumo;
     std::thread fThread;
     std::mutex fTrava;
     std::condition_variable fPronto, fLivre;
-    qint64 fPostos = 0, fCalculados = 0;
-    bool fFim = false;
+    qint64 fPostos = 0, fFeitos = 0;
+    bool fFim = false, fFalhou = false;
 };
 
 } // namespace
@@ -670,7 +672,12 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
     }
     TCanal Canal(c, [this] { SocketAguardar(); });
 
-    TEnvioBlocos Blocos(Sha512Hex != nullptr);
+    std::unique_ptr<TSha512> Resumo(Sha512Hex ? new TSha512 : nullptr);
+    TBlocosFila Blocos(Resumo ? TBlocosFila::TConsumidor([&Resumo](const char *d, qint64 n) {
+        Resumo->Atualizar(d, n);
+        return true;
+    })
+                              : TBlocosFila::TConsumidor());
     qint64 Enviado = 0;
     fProgresso.start();
     while (Enviado < Total) {
@@ -712,8 +719,9 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
     while ((Rc = libssh2_channel_wait_closed(c)) == LIBSSH2_ERROR_EAGAIN)
         SocketAguardar();
     Canal.Liberar();
-    if (Sha512Hex)
-        *Sha512Hex = Blocos.Hex();
+    Blocos.Terminar();
+    if (Resumo)
+        *Sha512Hex = Resumo->Hex();
     ProgressoNotificar(Total, Total, true);
 }
 
@@ -733,9 +741,15 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
     if (!Arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EOrvaErro(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
                             .arg(DestinoNome, Arquivo.errorString()));
+    const auto GravacaoErro = [&] {
+        return EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                             .arg(DestinoNome, Arquivo.errorString()));
+    };
     try {
         const qint64 Total = Info.st_size;
         qint64 Recebido = 0;
+        // Written here, not on a helper thread: with both cores busy with the ciphers a third
+        // thread did not make the copy faster.
         std::unique_ptr<char[]> Buffer(new char[BlocoArquivo]);
         fProgresso.start();
         while (Recebido < Total) {
@@ -753,8 +767,7 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
                         .arg(Recebido)
                         .arg(Total));
             if (Arquivo.write(Buffer.get(), n) != n)
-                throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                    .arg(DestinoNome, Arquivo.errorString()));
+                throw GravacaoErro();
             Recebido += n;
             EventosServir();
             ProgressoNotificar(Recebido, Total, false);
@@ -781,8 +794,7 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
                     .arg(ArquivoNome, QString::fromLocal8Bit(Mensagem, int(m)).trimmed()));
         }
         if (!Arquivo.flush())
-            throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                .arg(DestinoNome, Arquivo.errorString()));
+            throw GravacaoErro();
         Arquivo.close();
         Canal.Liberar();
         ProgressoNotificar(Total, Total, true);
