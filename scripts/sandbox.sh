@@ -87,6 +87,8 @@ BDPorta=$porta_bd
 ServidorBackup=127.0.0.1
 ServidorBackupPorta=$porta_ssh
 INI
+  # A demo update package for the "Atualização" task (the database reports version 4.0.0).
+  "$RAIZ/scripts/pacote-exemplo" "$SANDBOX/atualizacao-exemplo.7z" >/dev/null
   # The wizard's known-hosts file stays in the sandbox, not in the user's own settings.
   mkdir -p "$SANDBOX/config"
   export XDG_CONFIG_HOME="$SANDBOX/config"
@@ -100,6 +102,7 @@ Sandbox pronta em $SANDBOX
   Servidor backup  host 127.0.0.1  porta $porta_ssh
                    usuário $SANDBOX_CONTA  senha $SANDBOX_SENHA_SSH
                    chave do servidor $impressao (confirme quando o assistente perguntar)
+  Pacote de atualização de exemplo: $SANDBOX/atualizacao-exemplo.7z
   Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar.
 
 TXT

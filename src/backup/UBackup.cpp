@@ -199,12 +199,15 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
 {
     TLibSSH2 &Cliente = SSH();
     QByteArray Local;
+    TBackupLibSSH2Progress Progresso;
     {
-        TBackupLibSSH2Progress Progresso;
         TProgressoRegistro Registro(Cliente, &Progresso);
         // The digest comes from the same read that feeds the copy.
         Cliente.SCPSend(ArquivoLocal, ArquivoNuvem, &Local);
     }
+    // The server reads the whole file again for its digest: say so while the window waits.
+    if (TfrmProgresso *Janela = Progresso.Janela())
+        Janela->SituacaoAtualMostrar(QStringLiteral("Conferindo a cópia no servidor..."));
     int ExitCode = 0;
     qint64 ByteCount = 0;
     const QByteArray Saida =
