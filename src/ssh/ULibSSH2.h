@@ -66,7 +66,6 @@ public:
     static QByteArray Sha512Comando(const QString &CaminhoRemoto); // "sha512sum '<path>'", 8-bit
 
 private:
-    void Verificar(int Rc, const char *Funcao); // raises libssh2's last error for Rc < 0
     void ChaveHostVerificar();
     void Autenticar();
     void SessaoEncerrar();
