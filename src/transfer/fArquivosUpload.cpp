@@ -3,6 +3,7 @@
 
 #include "U7Zip.h"
 #include "UAplicacao.h"
+#include "UArquivosLista.h"
 #include "UArquivosRemotos.h"
 #include "UBackup.h"
 #include "UExecUtils.h"
@@ -15,19 +16,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QMimeData>
-#include <QUrl>
-
-namespace {
-
-enum
-{
-    ColunaArquivo,
-    ColunaCaminho
-};
-
-} // namespace
 
 TfrmArquivosUpload::TfrmArquivosUpload(QWidget *Dono)
     : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmArquivosUpload>())
@@ -39,11 +27,7 @@ TfrmArquivosUpload::TfrmArquivosUpload(QWidget *Dono)
     btnAvancar->move(btnCancelar->x() - 21 - btnAvancar->width(), btnCancelar->y());
     btnAvancar->setEnabled(false);
 
-    ui->grdArquivos->setColumnWidth(ColunaArquivo, 200);
-    ui->grdArquivos->setColumnWidth(ColunaCaminho, 351);
-    ui->grdArquivos->horizontalHeader()->setSectionsClickable(false);
-    ui->grdArquivos->verticalHeader()->setVisible(true);
-    ui->grdArquivos->setAcceptDrops(false);
+    TArquivosLista::GradePreparar(ui->grdArquivos);
     setAcceptDrops(true);
 
     connect(ui->edtBase, &QLineEdit::textChanged, this, [this] { edtBasePropertiesChange(); });
@@ -57,32 +41,24 @@ TfrmArquivosUpload::~TfrmArquivosUpload() = default;
 
 QStringList TfrmArquivosUpload::Arquivos() const
 {
-    QStringList Lista;
-    for (int r = 0; r < ui->grdArquivos->rowCount(); ++r)
-        Lista << ui->grdArquivos->item(r, ColunaCaminho)->text();
-    return Lista;
+    return TArquivosLista::Caminhos(ui->grdArquivos);
 }
 
 void TfrmArquivosUpload::dragEnterEvent(QDragEnterEvent *Evento)
 {
-    if (Evento->mimeData()->hasUrls())
+    if (!TArquivosLista::CaminhosSoltos(Evento->mimeData()).isEmpty())
         Evento->acceptProposedAction();
 }
 
 void TfrmArquivosUpload::dragMoveEvent(QDragMoveEvent *Evento)
 {
-    if (Evento->mimeData()->hasUrls())
+    if (!TArquivosLista::CaminhosSoltos(Evento->mimeData()).isEmpty())
         Evento->acceptProposedAction();
 }
 
 void TfrmArquivosUpload::dropEvent(QDropEvent *Evento)
 {
-    const QList<QUrl> Urls = Evento->mimeData()->urls();
-    QStringList Caminhos;
-    for (const QUrl &Url : Urls)
-        if (Url.isLocalFile())
-            // cleanPath drops the trailing "/" a folder's URL may carry.
-            Caminhos << QDir::toNativeSeparators(QDir::cleanPath(Url.toLocalFile()));
+    const QStringList Caminhos = TArquivosLista::CaminhosSoltos(Evento->mimeData());
     if (Caminhos.isEmpty())
         return;
     Evento->acceptProposedAction();
@@ -96,16 +72,7 @@ void TfrmArquivosUpload::dropEvent(QDropEvent *Evento)
 
 void TfrmArquivosUpload::ArquivoIncluir(const QString &ArquivoNome)
 {
-    if (Arquivos().contains(ArquivoNome)) {
-        MensagemMostrar(QStringLiteral("O arquivo já foi adicionado"), TAplicacao::Titulo(),
-                        MB_ICONINFORMATION);
-        return;
-    }
-    const int Linha = ui->grdArquivos->rowCount();
-    ui->grdArquivos->insertRow(Linha);
-    ui->grdArquivos->setItem(Linha, ColunaArquivo,
-                             new QTableWidgetItem(QFileInfo(ArquivoNome).fileName()));
-    ui->grdArquivos->setItem(Linha, ColunaCaminho, new QTableWidgetItem(ArquivoNome));
+    TArquivosLista::Incluir(ui->grdArquivos, ArquivoNome);
 }
 
 void TfrmArquivosUpload::edtBasePropertiesChange()

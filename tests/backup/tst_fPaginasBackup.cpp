@@ -9,11 +9,8 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -23,13 +20,6 @@
 #include <memory>
 
 namespace {
-template <class T> T *Campo(QWidget *Pagina, const char *Nome)
-{
-    T *Encontrado = Pagina->findChild<T *>(QString::fromLatin1(Nome));
-    if (!Encontrado)
-        qFatal("campo %s não encontrado", Nome);
-    return Encontrado;
-}
 
 void Criar(const QString &Caminho, const QByteArray &Conteudo = "x")
 {
@@ -49,28 +39,9 @@ private:
     QTemporaryDir fDir;
     std::unique_ptr<QWidget> fPrincipal;
 
-    // Drags the paths over the page and drops them as the file manager would.
-    bool Soltar(QWidget *Pagina, const QStringList &Caminhos)
-    {
-        QMimeData Dados;
-        QList<QUrl> Urls;
-        for (const QString &Caminho : Caminhos)
-            Urls << (Caminho.startsWith(QStringLiteral("http")) ? QUrl(Caminho)
-                                                                : QUrl::fromLocalFile(Caminho));
-        Dados.setUrls(Urls);
-        const QPoint Ponto(300, 150);
-        QDragEnterEvent Entrada(Ponto, Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Pagina, &Entrada);
-        if (!Entrada.isAccepted())
-            return false;
-        QDropEvent Soltura(QPointF(Ponto), Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Pagina, &Soltura);
-        return Soltura.isAccepted();
-    }
-
     static QStringList Coluna(QWidget *Pagina, int Coluna)
     {
-        auto *Grade = Campo<QTableWidget>(Pagina, "grdArquivos");
+        auto *Grade = TesteCampo<QTableWidget>(Pagina, "grdArquivos");
         QStringList Textos;
         for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
             Textos << Grade->item(Linha, Coluna)->text();
@@ -102,10 +73,10 @@ private Q_SLOTS:
         QCOMPARE(U.Porta(), QStringLiteral("3306"));
         QCOMPARE(U.Usuario(), QString());
         QCOMPARE(U.Senha(), QString());
-        auto *Bancos = Campo<QComboBox>(&BD, "edtBD");
+        auto *Bancos = TesteCampo<QComboBox>(&BD, "edtBD");
         QCOMPARE(Bancos->count(), 6);
         QVERIFY(Bancos->isEditable());
-        QCOMPARE(Campo<QLineEdit>(&BD, "edtSenha")->echoMode(), QLineEdit::Password);
+        QCOMPARE(TesteCampo<QLineEdit>(&BD, "edtSenha")->echoMode(), QLineEdit::Password);
 
         TfrmLoginBackup Backup;
         const TBackupUsuario B = Backup.BackupUsuario();
@@ -114,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(B.PortaNumero(), 22);
         QCOMPARE(B.Usuario(), QString());
         QCOMPARE(B.Senha(), QString());
-        QCOMPARE(Campo<QLineEdit>(&Backup, "edtSenha")->echoMode(), QLineEdit::Password);
+        QCOMPARE(TesteCampo<QLineEdit>(&Backup, "edtSenha")->echoMode(), QLineEdit::Password);
     }
 
     void loginIni()
@@ -124,7 +95,7 @@ private Q_SLOTS:
                    "BDPorta=3307\nServidorBackup=copia.exemplo\nServidorBackupPorta=2222\n");
         TConfiguracao::ArquivoDefinir(Ini);
         TfrmLoginBD BD;
-        auto *Bancos = Campo<QComboBox>(&BD, "edtBD");
+        auto *Bancos = TesteCampo<QComboBox>(&BD, "edtBD");
         QStringList Itens;
         for (int i = 0; i < Bancos->count(); ++i)
             Itens << Bancos->itemText(i);
@@ -161,7 +132,7 @@ private Q_SLOTS:
                       {"edtPorta", QStringLiteral("3310")},
                       {"edtUsuario", QStringLiteral("joao")},
                       {"edtSenha", QStringLiteral("s e#n\"ha")}};
-        Campo<QLineEdit>(BD, "edtEmpresa")->setFocus();
+        TesteCampo<QLineEdit>(BD, "edtEmpresa")->setFocus();
         for (const auto &C : Campos) {
             QWidget *Alvo = BD->findChild<QWidget *>(QString::fromLatin1(C.Nome));
             QTRY_VERIFY2(QApplication::focusWidget() == Alvo ||
@@ -183,11 +154,11 @@ private Q_SLOTS:
         QVERIFY(!BD->isVisible());
         auto *Backup = TPassos::PassoObter<TfrmLoginBackup>();
         QVERIFY(Backup->isVisible());
-        auto *Usuario = Campo<QLineEdit>(Backup, "edtUsuario");
+        auto *Usuario = TesteCampo<QLineEdit>(Backup, "edtUsuario");
         QTest::keyClicks(Usuario, QStringLiteral("conta"));
         QTest::keyClick(Usuario, Qt::Key_Enter);
         QVERIFY(Backup->isVisible());
-        QTest::keyClicks(Campo<QLineEdit>(Backup, "edtSenha"), QStringLiteral(" segredo "));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Backup, "edtSenha"), QStringLiteral(" segredo "));
         QTest::mouseClick(Backup->btnAvancar, Qt::LeftButton);
         QVERIFY(!Backup->isVisible());
 
@@ -248,9 +219,10 @@ private Q_SLOTS:
         Pagina.ArquivosObter(Obtidos);
         QCOMPARE(Obtidos, QStringList{QStringLiteral("antes")});
 
-        QVERIFY(!Soltar(&Pagina, {QStringLiteral("https://exemplo.com/x.txt")}));
-        QVERIFY(Soltar(&Pagina, {A, Pasta}));
-        QVERIFY(Soltar(&Pagina, {A2, A, QStringLiteral("https://exemplo.com/x.txt")}));
+        const QUrl Web(QStringLiteral("https://exemplo.com/x.txt"));
+        QVERIFY(!TesteSoltar(&Pagina, QList<QUrl>{Web}));
+        QVERIFY(TesteSoltar(&Pagina, {A, Pasta}));
+        QVERIFY(TesteSoltar(&Pagina, QList<QUrl>{QUrl::fromLocalFile(A2), QUrl::fromLocalFile(A), Web}));
         QCOMPARE(Respostas.Mensagens.size(), 1);
         QCOMPARE(Respostas.Mensagens[0].Texto, QStringLiteral("O arquivo já foi adicionado"));
         QCOMPARE(Respostas.Mensagens[0].Titulo, TAplicacao::Titulo());
@@ -272,9 +244,9 @@ private Q_SLOTS:
         QStringList Caminhos;
         for (const char *Nome : {"a.txt", "b.txt", "c.txt"})
             Caminhos << fDir.filePath(QString::fromLatin1(Nome));
-        QVERIFY(Soltar(&Pagina, Caminhos));
-        auto *Grade = Campo<QTableWidget>(&Pagina, "grdArquivos");
-        auto *Remover = Campo<QPushButton>(&Pagina, "btnRemover");
+        QVERIFY(TesteSoltar(&Pagina, Caminhos));
+        auto *Grade = TesteCampo<QTableWidget>(&Pagina, "grdArquivos");
+        auto *Remover = TesteCampo<QPushButton>(&Pagina, "btnRemover");
         QCOMPARE(Remover->text(), QStringLiteral("-"));
         Grade->setCurrentCell(-1, -1);
         QTest::mouseClick(Remover, Qt::LeftButton);
@@ -294,7 +266,7 @@ private Q_SLOTS:
         Longo += QStringLiteral("/arquivo final.txt");
         Criar(Longo);
         TfrmArquivosBackup Pagina;
-        QVERIFY(Soltar(&Pagina, {Longo}));
+        QVERIFY(TesteSoltar(&Pagina, {Longo}));
         QStringList Obtidos;
         Pagina.ArquivosObter(Obtidos);
         QCOMPARE(Obtidos, QStringList{QDir::toNativeSeparators(Longo)});

@@ -5,6 +5,9 @@
 #include "UPassos.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QWidget>
 
@@ -58,4 +61,26 @@ void TestePassosReiniciar(QWidget *Principal)
     TPassos::FormPrincipalDefinir(Principal);
     TAplicacao::TerminadoRedefinir();
     TAplicacao::DumpNomeDefinir(QString());
+}
+
+bool TesteSoltar(QWidget *Pagina, const QList<QUrl> &Urls)
+{
+    QMimeData Dados;
+    Dados.setUrls(Urls);
+    const QPoint Ponto(300, 200);
+    QDragEnterEvent Entrada(Ponto, Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Pagina, &Entrada);
+    if (!Entrada.isAccepted())
+        return false;
+    QDropEvent Soltura(QPointF(Ponto), Qt::CopyAction, &Dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Pagina, &Soltura);
+    return Soltura.isAccepted();
+}
+
+bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais)
+{
+    QList<QUrl> Urls;
+    for (const QString &Caminho : CaminhosLocais)
+        Urls << QUrl::fromLocalFile(Caminho);
+    return TesteSoltar(Pagina, Urls);
 }

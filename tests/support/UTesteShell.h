@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
+#include <QWidget>
 
 #include <functional>
 
@@ -44,3 +46,16 @@ private:
 
 // Fresh navigator and terminate flag for each test; Principal becomes the pages' owner.
 void TestePassosReiniciar(QWidget *Principal);
+
+// A page's widget by object name; the test stops at once when there is none.
+template <class T> T *TesteCampo(QWidget *Pagina, const char *Nome)
+{
+    T *Encontrado = Pagina->findChild<T *>(QString::fromLatin1(Nome));
+    if (!Encontrado)
+        qFatal("widget %s not found", Nome);
+    return Encontrado;
+}
+
+// Drags the URLs over the page and drops them as a file manager would; true if it took them.
+bool TesteSoltar(QWidget *Pagina, const QList<QUrl> &Urls);
+bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais);

@@ -34,17 +34,17 @@ private:
         TestePassosReiniciar(fInicio.get());
         auto *Opcoes = new TfrmOpcoes(fInicio.get());
         Opcoes->show();
-        auto *Botao = Campo<QRadioButton>(Opcoes, Radio);
+        auto *Botao = TesteCampo<QRadioButton>(Opcoes, Radio);
         if (!Botao->isVisible())
             return false;
         QTest::mouseClick(Botao, Qt::LeftButton, {},
                           QPoint(8, Botao->height() / 2)); // on the indicator
         QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
         auto *Login = TPassos::PassoObter<TfrmLoginBackup>();
-        Campo<QLineEdit>(Login, "edtHost")->setText(TSSHDTeste::Host());
-        Campo<QLineEdit>(Login, "edtPorta")->setText(QString::number(TSSHDTeste::Porta()));
-        Campo<QLineEdit>(Login, "edtUsuario")->setText(TSSHDTeste::Usuario());
-        Campo<QLineEdit>(Login, "edtSenha")->setText(TSSHDTeste::Senha());
+        TesteCampo<QLineEdit>(Login, "edtHost")->setText(TSSHDTeste::Host());
+        TesteCampo<QLineEdit>(Login, "edtPorta")->setText(QString::number(TSSHDTeste::Porta()));
+        TesteCampo<QLineEdit>(Login, "edtUsuario")->setText(TSSHDTeste::Usuario());
+        TesteCampo<QLineEdit>(Login, "edtSenha")->setText(TSSHDTeste::Senha());
         QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
         return true;
     }
@@ -93,14 +93,14 @@ private slots:
         TSSHDTeste::Gravar(QStringLiteral("entrega/leia-me.txt"), "leia");
         QVERIFY(TarefaEscolher("radArquivosDownload"));
         auto *Navegador = TPassos::PassoObter<TfrmArquivosDownload>();
-        QTRY_VERIFY_WITH_TIMEOUT(Campo<QWidget>(Navegador, "panSituacao")->isHidden(), 20000);
-        Campo<QTreeWidget>(Navegador, "grdArquivos")
+        QTRY_VERIFY_WITH_TIMEOUT(TesteCampo<QWidget>(Navegador, "panSituacao")->isHidden(), 20000);
+        TesteCampo<QTreeWidget>(Navegador, "grdArquivos")
             ->topLevelItem(0)
             ->child(0)
             ->setCheckState(0, Qt::Checked);
         const QString Destino = fDir.filePath(QStringLiteral("baixados"));
         fRespostas->ArquivoResponder(Destino + QStringLiteral("/Download"));
-        QTest::mouseClick(Campo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
+        QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
         QTest::mouseClick(Navegador->btnAvancar, Qt::LeftButton);
 
         auto *Run = TPassos::PassoObter<TfrmProgressoDownload>();
@@ -121,10 +121,10 @@ private slots:
         QVERIFY(Pagina->isVisible());
         const QString Arquivo = fDir.filePath(QStringLiteral("log do sistema.txt"));
         ArquivoCriar(Arquivo, "log");
-        QVERIFY(Soltar(Pagina, {Arquivo}));
-        QTest::keyClicks(Campo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("suporte"));
-        QTest::mouseClick(Campo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
-        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(),
+        QVERIFY(TesteSoltar(Pagina, {Arquivo}));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("suporte"));
+        QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
+        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(),
                  QStringLiteral("Arquivo enviado com sucesso: ./suporte/temp/temp.7z"));
         QVERIFY(QFileInfo(TSSHDTeste::Home() + QStringLiteral("/suporte/temp/temp.7z")).size() > 0);
         QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);

@@ -73,7 +73,7 @@ private:
 
     static QTreeWidget *Grid(QWidget *Pagina, const char *Nome)
     {
-        return Campo<QTreeWidget>(Pagina, Nome);
+        return TesteCampo<QTreeWidget>(Pagina, Nome);
     }
 
     // Remote content as the server's account sees it, for a 7z made here.
@@ -96,9 +96,9 @@ private:
         auto *Navegador = TPassos::PassoObter<TfrmArquivosDownload>();
         const bool Carregou = QTest::qWaitFor(
             [&] {
-                return Campo<QLabel>(Navegador, "lblSituacao")->text() !=
+                return TesteCampo<QLabel>(Navegador, "lblSituacao")->text() !=
                            QStringLiteral("Carregando...") &&
-                       Campo<QPushButton>(Navegador, "btnTransferenciaTemporaria")->isEnabled();
+                       TesteCampo<QPushButton>(Navegador, "btnTransferenciaTemporaria")->isEnabled();
             },
             20000);
         return Carregou ? Navegador : nullptr;
@@ -106,17 +106,17 @@ private:
 
     void TempCarregar(TfrmArquivosDownload *Navegador, const QString &Base)
     {
-        auto *Edit = Campo<QLineEdit>(Navegador, "edtBase");
+        auto *Edit = TesteCampo<QLineEdit>(Navegador, "edtBase");
         Edit->clear();
         QTest::keyClicks(Edit, Base);
-        QTest::mouseClick(Campo<QPushButton>(Navegador, "btnTransferenciaTemporaria"),
+        QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnTransferenciaTemporaria"),
                           Qt::LeftButton);
     }
 
     void DestinoEscolher(TfrmArquivosDownload *Navegador, const QString &Pasta)
     {
         fRespostas->ArquivoResponder(Pasta + QStringLiteral("/Download"));
-        QTest::mouseClick(Campo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
+        QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
     }
 
     // "Avançar" on the browser; the new run page once it has finished.
@@ -181,23 +181,23 @@ private slots:
 
         TfrmArquivosDownload *Navegador = NavegadorAbrir();
         QVERIFY(Navegador);
-        QVERIFY(Campo<QWidget>(Navegador, "panSituacao")->isHidden());
+        QVERIFY(TesteCampo<QWidget>(Navegador, "panSituacao")->isHidden());
         QVERIFY2(Erros().isEmpty(), qPrintable(Erros().join(QLatin1Char('\n'))));
         QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")),
                  (TArvore{{"a/", {"um.txt"}}, {"b/", {"dois.txt"}}, {"/", {"x.txt"}}}));
         QVERIFY(Arvore(Grid(Navegador, "grdTemp")).isEmpty());
 
         // The base directory label, and "Carregar diretório" held while its load runs.
-        auto *Diretorio = Campo<QLabel>(Navegador, "lblDiretorio");
+        auto *Diretorio = TesteCampo<QLabel>(Navegador, "lblDiretorio");
         QCOMPARE(Diretorio->text(), QStringLiteral("/temp/"));
-        QTest::keyClicks(Campo<QLineEdit>(Navegador, "edtBase"), QStringLiteral("dados/"));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Navegador, "edtBase"), QStringLiteral("dados/"));
         QCOMPARE(Diretorio->text(), QStringLiteral("dados/temp/"));
-        auto *Carregar = Campo<QPushButton>(Navegador, "btnTransferenciaTemporaria");
+        auto *Carregar = TesteCampo<QPushButton>(Navegador, "btnTransferenciaTemporaria");
         QList<bool> Habilitado;
         QTimer Vigia;
         QStringList Situacoes;
         connect(&Vigia, &QTimer::timeout, [&] {
-            const QString Texto = Campo<QLabel>(Navegador, "lblSituacao")->text();
+            const QString Texto = TesteCampo<QLabel>(Navegador, "lblSituacao")->text();
             if (Texto.startsWith(QStringLiteral("Obtendo os arquivos"))) {
                 Habilitado << Carregar->isEnabled();
                 if (!Situacoes.contains(Texto))
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(Navegador->Arquivos(), Esperado);
         // Frozen by the first call.
         Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("b/"), QStringLiteral("dois.txt"));
-        QTest::keyClicks(Campo<QLineEdit>(Navegador, "edtBase"), QStringLiteral("x"));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Navegador, "edtBase"), QStringLiteral("x"));
         QCOMPARE(Navegador->Arquivos(), Esperado);
     }
 
@@ -252,9 +252,9 @@ private slots:
         QCOMPARE(fRespostas->ArquivosPerguntados.size(), 1);
         QCOMPARE(Navegador->DestinoLocal(), Separado(fDir.filePath(QStringLiteral("Baixados"))));
         // A cancelled dialog leaves the destination alone.
-        QTest::mouseClick(Campo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
+        QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
         QCOMPARE(Navegador->DestinoLocal(), Separado(fDir.filePath(QStringLiteral("Baixados"))));
-        QVERIFY(Campo<QPushButton>(Navegador, "btnAbrir")->isEnabled());
+        QVERIFY(TesteCampo<QPushButton>(Navegador, "btnAbrir")->isEnabled());
     }
 
     void carregarErro()
@@ -266,8 +266,8 @@ private slots:
         QVERIFY2(fRespostas->Mensagens.at(0).Texto.contains(QStringLiteral("Authentication")),
                  qPrintable(fRespostas->Mensagens.at(0).Texto));
         QCOMPARE(fRespostas->Mensagens.at(0).Flags & 0xF0, int(MB_ICONERROR));
-        QVERIFY(!Campo<QWidget>(Navegador, "panSituacao")->isHidden());
-        QCOMPARE(Campo<QLabel>(Navegador, "lblSituacao")->text(),
+        QVERIFY(!TesteCampo<QWidget>(Navegador, "panSituacao")->isHidden());
+        QCOMPARE(TesteCampo<QLabel>(Navegador, "lblSituacao")->text(),
                  QStringLiteral("Fazendo login na nuvem"));
         // Loaded once: showing the page again does not retry.
         Navegador->hide();
@@ -409,7 +409,7 @@ private slots:
             DestinoEscolher(Navegador, Saida);
             break;
         case 3:
-            Campo<QLineEdit>(TPassos::PassoObter<TfrmLoginBackup>(), "edtPorta")
+            TesteCampo<QLineEdit>(TPassos::PassoObter<TfrmLoginBackup>(), "edtPorta")
                 ->setText(QString::number(TSSHDTeste::Porta()));
             break;
         }

@@ -33,7 +33,7 @@ private:
 
     static QStringList Coluna(QWidget *Pagina, int Coluna)
     {
-        auto *Grade = Campo<QTableWidget>(Pagina, "grdArquivos");
+        auto *Grade = TesteCampo<QTableWidget>(Pagina, "grdArquivos");
         QStringList Textos;
         for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
             Textos << Grade->item(Linha, Coluna)->text();
@@ -90,8 +90,8 @@ private slots:
     {
         TfrmArquivosUpload *Pagina = PaginaAbrir();
         QVERIFY(!Pagina->btnAvancar->isEnabled());
-        QCOMPARE(Campo<QLabel>(Pagina, "lblDiretorio")->text(), QStringLiteral("/temp/"));
-        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(), QString());
+        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblDiretorio")->text(), QStringLiteral("/temp/"));
+        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(), QString());
 
         const QString Um = fDir.filePath(QStringLiteral("um/nota fiscal.xml"));
         const QString Outro = fDir.filePath(QStringLiteral("outro/nota fiscal.xml"));
@@ -99,9 +99,9 @@ private slots:
         ArquivoCriar(Um, "1");
         ArquivoCriar(Outro, "2");
         ArquivoCriar(Pasta + QStringLiteral("/dentro.txt"), "d");
-        QVERIFY(Soltar(Pagina, {Um, Pasta + QLatin1Char('/')}));
+        QVERIFY(TesteSoltar(Pagina, {Um, Pasta + QLatin1Char('/')}));
         // A repeat is refused with its own box, the others of the same drop still go in.
-        QVERIFY(Soltar(Pagina, {Outro, Um}));
+        QVERIFY(TesteSoltar(Pagina, {Outro, Um}));
         QCOMPARE(fRespostas->Mensagens.size(), 1);
         QCOMPARE(fRespostas->Mensagens.at(0).Texto, QStringLiteral("O arquivo já foi adicionado"));
         QCOMPARE(fRespostas->Mensagens.at(0).Titulo, TAplicacao::Titulo());
@@ -130,12 +130,12 @@ private slots:
         const QString Pasta = fDir.filePath(QStringLiteral("envio/pasta"));
         ArquivoCriar(Arquivo, "conteúdo");
         ArquivoCriar(Pasta + QStringLiteral("/a.txt"), "a");
-        QVERIFY(Soltar(Pagina, {Arquivo, Pasta}));
-        QTest::keyClicks(Campo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados"));
-        QCOMPARE(Campo<QLabel>(Pagina, "lblDiretorio")->text(), QStringLiteral("dados/temp/"));
+        QVERIFY(TesteSoltar(Pagina, {Arquivo, Pasta}));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados"));
+        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblDiretorio")->text(), QStringLiteral("dados/temp/"));
 
-        auto *Enviar = Campo<QPushButton>(Pagina, "btnEnviar");
-        auto *Situacao = Campo<QLabel>(Pagina, "lblSituacao");
+        auto *Enviar = TesteCampo<QPushButton>(Pagina, "btnEnviar");
+        auto *Situacao = TesteCampo<QLabel>(Pagina, "lblSituacao");
         QStringList Vistos;
         QList<bool> Habilitado;
         QTimer Vigia;
@@ -165,7 +165,7 @@ private slots:
         // Sending again rebuilds the archive from the whole list and replaces the remote one.
         const QString Novo = fDir.filePath(QStringLiteral("envio/novo.bin"));
         ArquivoCriar(Novo, "n");
-        QVERIFY(Soltar(Pagina, {Novo}));
+        QVERIFY(TesteSoltar(Pagina, {Novo}));
         QTest::mouseClick(Enviar, Qt::LeftButton);
         QCOMPARE(Situacao->text(),
                  QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
@@ -180,9 +180,9 @@ private slots:
         QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
         TSSHDTeste::Gravar(QStringLiteral("temp/.manter"), "");
         TfrmArquivosUpload *Pagina = PaginaAbrir();
-        QTest::mouseClick(Campo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
+        QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
         QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
-        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(),
+        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(),
                  QStringLiteral("Arquivo enviado com sucesso: .//temp/temp.7z"));
         const QString Enviado = TSSHDTeste::Home() + QStringLiteral("/temp/temp.7z");
         QCOMPARE(ArquivoLer(Enviado), ArquivoLer(fTemp.filePath(QStringLiteral("temp.7z"))));
@@ -217,11 +217,11 @@ private slots:
         TfrmArquivosUpload *Pagina = PaginaAbrir(Senha);
         const QString Arquivo = fDir.filePath(QStringLiteral("erro.txt"));
         ArquivoCriar(Arquivo, "e");
-        QVERIFY(Soltar(Pagina, {Arquivo}));
-        QTest::keyClicks(Campo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados/"));
-        QTest::mouseClick(Campo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
+        QVERIFY(TesteSoltar(Pagina, {Arquivo}));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados/"));
+        QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
 
-        QCOMPARE(Campo<QLabel>(Pagina, "lblSituacao")->text(), Situacao);
+        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(), Situacao);
         if (Mensagem.isNull()) {
             QVERIFY(fRespostas->Mensagens.isEmpty());
         } else {
@@ -232,7 +232,7 @@ private slots:
         }
         QVERIFY(!QFile::exists(Remoto()));
         QVERIFY(!Pagina->btnAvancar->isEnabled());
-        QVERIFY(Campo<QPushButton>(Pagina, "btnEnviar")->isEnabled());
+        QVERIFY(TesteCampo<QPushButton>(Pagina, "btnEnviar")->isEnabled());
     }
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+class QMimeData;
+class QTableWidget;
+
+// The list of local files and folders dropped on a page ("Arquivos:" / "Caminho:"): the backup's
+// extra files and the upload list work alike.
+namespace TArquivosLista {
+// Two read-only columns, the row header shown; drops go to the page, not to the grid.
+void GradePreparar(QTableWidget *Grade);
+// Full local paths of a drop, native separators, without a folder's trailing separator.
+QStringList CaminhosSoltos(const QMimeData *Dados);
+// Appends a path; a path already listed is refused with "O arquivo já foi adicionado".
+void Incluir(QTableWidget *Grade, const QString &Caminho);
+QStringList Caminhos(const QTableWidget *Grade);
+} // namespace TArquivosLista
