@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 // Archive types 7-Zip writes, by the name's extension.
@@ -40,6 +42,21 @@ bool FormatoLeitura(const QString &ArquivoNome)
 class TLeitorProgresso
 {
 public:
+    // Percentages reach Avisar as they change, and again a few times a second while they stand
+    // still, so a cancel is seen promptly.
+    void Ligar(TExecOpcoes &Opcoes, std::function<void(qint64)> Avisar)
+    {
+        fAvisar = std::move(Avisar);
+        Opcoes.Saida = [this](const QByteArray &Bloco) {
+            const int Valor = Ler(Bloco);
+            if (Valor >= 0 && Valor != fUltimo) {
+                fUltimo = Valor;
+                fAvisar(fUltimo);
+            }
+        };
+        Opcoes.Andamento = [this] { fAvisar(fUltimo); };
+    }
+
     // Last percent seen in Bloco, or -1.
     int Ler(const QByteArray &Bloco)
     {
@@ -57,6 +74,8 @@ public:
 
 private:
     QByteArray fResto;
+    qint64 fUltimo = 0;
+    std::function<void(qint64)> fAvisar;
 };
 
 // 7-Zip's own reason, without the progress redraws and prompts mixed into its output.
@@ -163,16 +182,7 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome,
         Argumentos << QDir::cleanPath(QFileInfo(Arquivo).absoluteFilePath());
 
     TLeitorProgresso Leitor;
-    qint64 Ultimo = 0;
-    Opcoes.Saida = [&](const QByteArray &Bloco) {
-        const int Valor = Leitor.Ler(Bloco);
-        if (Valor >= 0 && Valor != Ultimo) {
-            Ultimo = Valor;
-            ProgressoAvisar(Ultimo, 100);
-        }
-    };
-    // A steady report even when the percent stands still, so a cancel is seen promptly.
-    Opcoes.Andamento = [&] { ProgressoAvisar(Ultimo, 100); };
+    Leitor.Ligar(Opcoes, [this](qint64 Valor) { ProgressoAvisar(Valor, 100); });
     Opcoes.Privado = true;
 
     // With no paths 7-Zip takes the working folder's contents: an empty folder gives an
@@ -225,15 +235,7 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
     TExecOpcoes Opcoes;
     Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
     TLeitorProgresso Leitor;
-    qint64 Ultimo = 0;
-    Opcoes.Saida = [&](const QByteArray &Bloco) {
-        const int Valor = Leitor.Ler(Bloco);
-        if (Valor >= 0 && Valor != Ultimo) {
-            Ultimo = Valor;
-            ProgressoAvisar(Ultimo, 100);
-        }
-    };
-    Opcoes.Andamento = [&] { ProgressoAvisar(Ultimo, 100); };
+    Leitor.Ligar(Opcoes, [this](qint64 Valor) { ProgressoAvisar(Valor, 100); });
     Opcoes.Privado = true;
 
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
