@@ -17,6 +17,10 @@ void TahomaCarregar()
     for (const char *Arquivo : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         if (QFile::exists(QString::fromLatin1(Arquivo)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(Arquivo));
+    // Message boxes and dialogs in the pages' typeface too.
+    QFont Fonte = QApplication::font();
+    Fonte.setFamilies({QStringLiteral("Tahoma"), Fonte.family()});
+    QApplication::setFont(Fonte);
 }
 } // namespace
 

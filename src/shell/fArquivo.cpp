@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 TfrmArquivo::TfrmArquivo(QWidget *Prop) : QDialog(Prop), ui(std::make_unique<Ui::TfrmArquivo>())
 {
@@ -61,8 +62,41 @@ void TfrmArquivo::Mostrar(QWidget *Prop, const QString &ArquivoNome)
     Visor->setAttribute(Qt::WA_DeleteOnClose);
     Visor->ui->memArquivo->setLineWrapMode(Tamanho < TamanhoQuebra ? QPlainTextEdit::WidgetWidth
                                                                     : QPlainTextEdit::NoWrap);
-    Visor->ui->memArquivo->setPlainText(Texto);
     if (QScreen *Tela = Visor->screen())
         Visor->move(Tela->availableGeometry().center() - Visor->rect().center());
+    // A big dump takes seconds to lay out: the window shows at once and fills in slices.
+    Visor->fTexto = Texto;
+    Visor->TrechoCarregar();
     Visor->exec();
+}
+
+bool TfrmArquivo::Carregando() const
+{
+    return fPosicao < fTexto.size();
+}
+
+void TfrmArquivo::TrechoCarregar()
+{
+    constexpr qsizetype Trecho = 1024 * 1024;
+    if (fPosicao == 0 && fTexto.size() <= Trecho) {
+        ui->memArquivo->setPlainText(fTexto);
+        fPosicao = fTexto.size();
+        return;
+    }
+    // Slices end at a line break, which the next slice's paragraph stands for.
+    qsizetype Fim = fTexto.indexOf(QLatin1Char('\n'), fPosicao + Trecho);
+    if (Fim < 0)
+        Fim = fTexto.size();
+    const QString Parte = fTexto.mid(fPosicao, Fim - fPosicao);
+    if (fPosicao == 0)
+        ui->memArquivo->setPlainText(Parte);
+    else
+        ui->memArquivo->appendPlainText(Parte);
+    fPosicao = Fim + 1;
+    if (Carregando()) {
+        QTimer::singleShot(0, this, &TfrmArquivo::TrechoCarregar);
+    } else {
+        fTexto.clear();
+        ui->memArquivo->moveCursor(QTextCursor::Start);
+    }
 }

@@ -21,6 +21,9 @@ public:
     // Shows the file and returns once the viewer is closed; raises when it cannot be read.
     static void Mostrar(QWidget *Prop, const QString &ArquivoNome);
 
+    // True while a big file is still being laid out in the window.
+    bool Carregando() const;
+
 protected:
     void resizeEvent(QResizeEvent *Evento) override;
 
@@ -28,6 +31,9 @@ private:
     explicit TfrmArquivo(QWidget *Prop);
     ~TfrmArquivo() override;
     void btnCancelarClick();
+    void TrechoCarregar();
 
     std::unique_ptr<Ui::TfrmArquivo> ui;
+    QString fTexto;
+    qsizetype fPosicao = 0;
 };

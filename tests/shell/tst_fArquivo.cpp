@@ -22,8 +22,8 @@ TVisto Mostrar(const QString &Arquivo, const char *Botao = "btnOk")
     QTimer Fechador;
     Fechador.setInterval(20);
     QObject::connect(&Fechador, &QTimer::timeout, [&] {
-        QWidget *Modal = QApplication::activeModalWidget();
-        if (!Modal)
+        auto *Modal = qobject_cast<TfrmArquivo *>(QApplication::activeModalWidget());
+        if (!Modal || Modal->Carregando())
             return;
         auto *Mem = Modal->findChild<QPlainTextEdit *>(QStringLiteral("memArquivo"));
         Visto.Texto = Mem->toPlainText();
