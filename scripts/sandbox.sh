@@ -21,6 +21,22 @@ sandbox_parar() {
   SANDBOX=
 }
 
+# What the maker would leave on its server: a delivery area and a customer's temp folder.
+sandbox_arquivos_remotos() {
+  local casa
+  casa=$(getent passwd "$SANDBOX_CONTA" | cut -d: -f6)
+  rm -rf "$casa/entrega" "$casa/dados"
+  mkdir -p "$casa/entrega/Manuais" "$casa/entrega/Notas fiscais" "$casa/dados/temp" "$SANDBOX/pacote"
+  printf 'Leia-me da entrega de exemplo.\r\n' >"$casa/entrega/LEIAME.txt"
+  printf 'Manual do sistema (exemplo).\r\n' >"$casa/entrega/Manuais/manual.txt"
+  printf 'Nota fiscal 001 — março\r\n' >"$casa/entrega/Notas fiscais/nota março.txt"
+  printf 'Arquivos do sistema (exemplo).\r\n' >"$SANDBOX/pacote/sistema.txt"
+  (cd "$SANDBOX/pacote" && 7zz a -bso0 -bsp0 "$casa/entrega/sistema.7z" sistema.txt)
+  printf 'Relatório deixado pelo suporte.\r\n' >"$casa/dados/temp/relatorio.txt"
+  rm -rf "$SANDBOX/pacote"
+  chown -R "$SANDBOX_CONTA" "$casa/entrega" "$casa/dados"
+}
+
 sandbox_iniciar() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "A sandbox cria uma conta de sistema: execute como root (sudo scripts/run)," >&2
@@ -74,6 +90,7 @@ SQL
   bash "$SANDBOX_FIXTURES/sshd/sshd-teste.sh" iniciar "$SANDBOX/sshd" "$SANDBOX_CONTA" >/dev/null
   # An easy password to type in place of the test fixture's awkward one.
   printf '%s:%s\n' "$SANDBOX_CONTA" "$SANDBOX_SENHA_SSH" | chpasswd
+  sandbox_arquivos_remotos
   local porta_ssh impressao
   porta_ssh=$(sed -n 's/^porta=//p' "$SANDBOX/sshd/info")
   impressao=$(sed -n 's/^impressao=//p' "$SANDBOX/sshd/info")
@@ -103,7 +120,8 @@ Sandbox pronta em $SANDBOX
                    usuário $SANDBOX_CONTA  senha $SANDBOX_SENHA_SSH
                    chave do servidor $impressao (confirme quando o assistente perguntar)
   Pacote de atualização de exemplo: $SANDBOX/atualizacao-exemplo.7z
-  Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar.
+  Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar;
+  para "Download de arquivo" há arquivos em entrega/ e, com o diretório base "dados", em dados/temp/.
 
 TXT
 }

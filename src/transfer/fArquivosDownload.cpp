@@ -16,20 +16,18 @@ namespace {
 
 const QString EntregaDiretorio = QStringLiteral("./entrega/");
 
-// Restores the grid's painting and the load button on every path.
+// Gives the load button back on every path. The grid keeps painting: the status texts serve
+// the GUI's events during the load, and a grid with painting off shows as a blank hole.
 class TCarregamento final
 {
 public:
-    TCarregamento(QTreeWidget *Grid, QPushButton *Botao, int &Contador)
-        : fGrid(Grid), fBotao(Botao), fContador(Contador)
+    TCarregamento(QPushButton *Botao, int &Contador) : fBotao(Botao), fContador(Contador)
     {
-        fGrid->setUpdatesEnabled(false);
         ++fContador;
         fBotao->setEnabled(false);
     }
     ~TCarregamento()
     {
-        fGrid->setUpdatesEnabled(true);
         if (--fContador == 0)
             fBotao->setEnabled(true);
     }
@@ -37,7 +35,6 @@ public:
     TCarregamento &operator=(const TCarregamento &) = delete;
 
 private:
-    QTreeWidget *fGrid;
     QPushButton *fBotao;
     int &fContador;
 };
@@ -102,7 +99,7 @@ void TfrmArquivosDownload::SituacaoMostrar(const QString &Texto)
 void TfrmArquivosDownload::ArquivosCarregar(QTreeWidget *Grid, const QString &Diretorio)
 {
     {
-        TCarregamento Carregamento(Grid, ui->btnTransferenciaTemporaria, fCarregando);
+        TCarregamento Carregamento(ui->btnTransferenciaTemporaria, fCarregando);
         Grid->clear();
         const TBackupUsuario Usuario = TPassos::PassoObter<TfrmLoginBackup>()->BackupUsuario();
         SituacaoMostrar(QStringLiteral("Obtendo a lista de arquivos"));

@@ -33,9 +33,17 @@ void TfrmProgressoDownload::Executar()
         Baixar();
         Finalizar(QStringLiteral("O download foi realizado com sucesso"));
     } catch (...) {
-        // The run's own error text is not shown: the status says it failed and the way back
-        // to the browser lets the user try again.
+        // The status says the run failed and the way back to the browser lets the user try
+        // again; the current-step line keeps the reason, so the user knows what to mend.
+        QString Motivo;
+        try {
+            throw;
+        } catch (const EOrvaErro &E) {
+            Motivo = E.Mensagem();
+        } catch (...) {
+        }
         Finalizar(QStringLiteral("Erro ao fazer o download do arquivo"));
+        SituacaoAtualMostrar(Motivo);
         TPassos::PassoVoltar();
         fDownloadErro = true;
     }
@@ -52,7 +60,8 @@ void TfrmProgressoDownload::Baixar()
 
     const QString Destino = Navegador->DestinoLocal();
     if (!QDir(Destino).exists() && !QDir().mkdir(Destino))
-        throw EOrvaErro(QStringLiteral("Erro ao criar o diretório de destino"));
+        throw EOrvaErro(QStringLiteral("Erro ao criar o diretório de destino: %1")
+                            .arg(QDir::toNativeSeparators(Destino)));
 
     const QStringList Arquivos = Navegador->Arquivos();
     fTotal = int(Arquivos.size());

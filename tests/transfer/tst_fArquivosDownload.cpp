@@ -387,7 +387,12 @@ private slots:
         QCOMPARE(Falhou->lblSituacaoGeral()->text(),
                  QStringLiteral("Erro ao fazer o download do arquivo"));
         QVERIFY(Falhou->DownloadErro());
-        QCOMPARE(fRespostas->Mensagens.size(), Mensagens); // consumed, not shown
+        QCOMPARE(fRespostas->Mensagens.size(), Mensagens); // consumed, not shown in a box
+        // ... but its reason stays on the current-step line.
+        QVERIFY(!Falhou->lblSituacaoAtual()->text().isEmpty());
+        if (Caso == 2)
+            QVERIFY(Falhou->lblSituacaoAtual()->text().startsWith(
+                QStringLiteral("Erro ao criar o diretório de destino")));
         const QDir Pasta(Saida);
         QCOMPARE(Pasta.exists(QStringLiteral("x.txt")), Caso == 0 || Caso == 1);
         QCOMPARE(Pasta.exists(QStringLiteral("y.7z")), Caso == 1);
