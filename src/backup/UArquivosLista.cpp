@@ -4,6 +4,7 @@
 #include "UMensagem.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
@@ -66,3 +67,33 @@ QStringList Caminhos(const QTableWidget *Grade)
 }
 
 } // namespace TArquivosLista
+
+TArquivosSoltura::TArquivosSoltura(QWidget *Pagina, QTableWidget *Grade)
+    : QObject(Pagina), fPagina(Pagina), fGrade(Grade)
+{
+    TArquivosLista::GradePreparar(Grade);
+    Pagina->setAcceptDrops(true);
+    Pagina->installEventFilter(this);
+}
+
+bool TArquivosSoltura::eventFilter(QObject *Objeto, QEvent *Evento)
+{
+    const QEvent::Type Tipo = Evento->type();
+    if (Objeto != fPagina ||
+        (Tipo != QEvent::DragEnter && Tipo != QEvent::DragMove && Tipo != QEvent::Drop))
+        return QObject::eventFilter(Objeto, Evento);
+    auto *Soltura = static_cast<QDropEvent *>(Evento);
+    const QStringList Caminhos = TArquivosLista::CaminhosSoltos(Soltura->mimeData());
+    if (Caminhos.isEmpty())
+        return true; // not taken: the drag shows it cannot land here
+    Soltura->acceptProposedAction();
+    if (Tipo == QEvent::Drop) {
+        fPagina->activateWindow();
+        fPagina->raise();
+        TAplicacao::Proteger([&] {
+            for (const QString &Caminho : Caminhos)
+                TArquivosLista::Incluir(fGrade, Caminho);
+        });
+    }
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 
 class QMimeData;
@@ -16,3 +17,20 @@ QStringList CaminhosSoltos(const QMimeData *Dados);
 void Incluir(QTableWidget *Grade, const QString &Caminho);
 QStringList Caminhos(const QTableWidget *Grade);
 } // namespace TArquivosLista
+
+// Makes Pagina take drops of local files and list them in Grade (prepared as above).
+class TArquivosSoltura final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TArquivosSoltura)
+
+public:
+    TArquivosSoltura(QWidget *Pagina, QTableWidget *Grade);
+
+protected:
+    bool eventFilter(QObject *Objeto, QEvent *Evento) override;
+
+private:
+    QWidget *fPagina;
+    QTableWidget *fGrade;
+};

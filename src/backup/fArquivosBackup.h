@@ -23,13 +23,7 @@ public:
     // Appends every listed full path, in list order, without clearing Arquivos.
     void ArquivosObter(QStringList &Arquivos) const;
 
-protected:
-    void dragEnterEvent(QDragEnterEvent *Evento) override;
-    void dragMoveEvent(QDragMoveEvent *Evento) override;
-    void dropEvent(QDropEvent *Evento) override;
-
 private:
-    void ArquivoIncluir(const QString &ArquivoNome);
     void btnRemoverClick();
 
     std::unique_ptr<Ui::TfrmArquivosBackup> ui;

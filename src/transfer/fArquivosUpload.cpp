@@ -12,8 +12,6 @@
 #include "fLoginBackup.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,8 +25,7 @@ TfrmArquivosUpload::TfrmArquivosUpload(QWidget *Dono)
     btnAvancar->move(btnCancelar->x() - 21 - btnAvancar->width(), btnCancelar->y());
     btnAvancar->setEnabled(false);
 
-    TArquivosLista::GradePreparar(ui->grdArquivos);
-    setAcceptDrops(true);
+    new TArquivosSoltura(this, ui->grdArquivos);
 
     connect(ui->edtBase, &QLineEdit::textChanged, this, [this] { edtBasePropertiesChange(); });
     connect(ui->btnEnviar, &QPushButton::clicked, this,
@@ -42,37 +39,6 @@ TfrmArquivosUpload::~TfrmArquivosUpload() = default;
 QStringList TfrmArquivosUpload::Arquivos() const
 {
     return TArquivosLista::Caminhos(ui->grdArquivos);
-}
-
-void TfrmArquivosUpload::dragEnterEvent(QDragEnterEvent *Evento)
-{
-    if (!TArquivosLista::CaminhosSoltos(Evento->mimeData()).isEmpty())
-        Evento->acceptProposedAction();
-}
-
-void TfrmArquivosUpload::dragMoveEvent(QDragMoveEvent *Evento)
-{
-    if (!TArquivosLista::CaminhosSoltos(Evento->mimeData()).isEmpty())
-        Evento->acceptProposedAction();
-}
-
-void TfrmArquivosUpload::dropEvent(QDropEvent *Evento)
-{
-    const QStringList Caminhos = TArquivosLista::CaminhosSoltos(Evento->mimeData());
-    if (Caminhos.isEmpty())
-        return;
-    Evento->acceptProposedAction();
-    activateWindow();
-    raise();
-    TAplicacao::Proteger([&] {
-        for (const QString &Caminho : Caminhos)
-            ArquivoIncluir(Caminho);
-    });
-}
-
-void TfrmArquivosUpload::ArquivoIncluir(const QString &ArquivoNome)
-{
-    TArquivosLista::Incluir(ui->grdArquivos, ArquivoNome);
 }
 
 void TfrmArquivosUpload::edtBasePropertiesChange()

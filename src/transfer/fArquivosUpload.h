@@ -25,15 +25,9 @@ public:
     // Full local paths of the listed files, in drop order.
     QStringList Arquivos() const;
 
-protected:
-    void dragEnterEvent(QDragEnterEvent *Evento) override;
-    void dragMoveEvent(QDragMoveEvent *Evento) override;
-    void dropEvent(QDropEvent *Evento) override;
-
 private:
     void edtBasePropertiesChange();
     void btnEnviarClick();
-    void ArquivoIncluir(const QString &ArquivoNome);
     bool ArquivosCompactar(const QString &ArquivoNome);
     void ArquivoEnviar(const QString &ArquivoLocal, const QString &ArquivoNuvem);
     void SituacaoMostrar(const QString &Texto);
