@@ -168,9 +168,7 @@ private Q_SLOTS:
     {
         QVERIFY(fDir.isValid());
         TConfiguracao::ArquivoDefinir(fDir.filePath(QStringLiteral("sem.ini")));
-        const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
-        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
-        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         TarefasRegistrar();
         fInicio = std::make_unique<TfrmInicio>();
 

@@ -73,9 +73,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(fDir.isValid());
-        const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
-        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
-        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         fPrincipal = std::make_unique<QWidget>();
     }
 

@@ -39,15 +39,6 @@ private:
     QTemporaryDir fDir;
     std::unique_ptr<QWidget> fPrincipal;
 
-    static QStringList Coluna(QWidget *Pagina, int Coluna)
-    {
-        auto *Grade = TesteCampo<QTableWidget>(Pagina, "grdArquivos");
-        QStringList Textos;
-        for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
-            Textos << Grade->item(Linha, Coluna)->text();
-        return Textos;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -230,8 +221,8 @@ private Q_SLOTS:
 
         const QStringList Caminhos{QDir::toNativeSeparators(A), QDir::toNativeSeparators(Pasta),
                                    QDir::toNativeSeparators(A2)};
-        QCOMPARE(Coluna(&Pagina, 1), Caminhos);
-        QCOMPARE(Coluna(&Pagina, 0),
+        QCOMPARE(TesteColuna(&Pagina, 1), Caminhos);
+        QCOMPARE(TesteColuna(&Pagina, 0),
                  QStringList({QStringLiteral("relatorio.txt"), QStringLiteral("fotos"),
                               QStringLiteral("relatorio.txt")}));
         Pagina.ArquivosObter(Obtidos);
@@ -250,11 +241,11 @@ private Q_SLOTS:
         QCOMPARE(Remover->text(), QStringLiteral("-"));
         Grade->setCurrentCell(-1, -1);
         QTest::mouseClick(Remover, Qt::LeftButton);
-        QCOMPARE(Coluna(&Pagina, 1), Caminhos);
+        QCOMPARE(TesteColuna(&Pagina, 1), Caminhos);
 
         Grade->setCurrentCell(1, 0);
         QTest::mouseClick(Remover, Qt::LeftButton);
-        QCOMPARE(Coluna(&Pagina, 1), QStringList({Caminhos[0], Caminhos[2]}));
+        QCOMPARE(TesteColuna(&Pagina, 1), QStringList({Caminhos[0], Caminhos[2]}));
         QVERIFY(Pagina.btnAvancar->isEnabled());
     }
 
@@ -270,7 +261,7 @@ private Q_SLOTS:
         QStringList Obtidos;
         Pagina.ArquivosObter(Obtidos);
         QCOMPARE(Obtidos, QStringList{QDir::toNativeSeparators(Longo)});
-        QCOMPARE(Coluna(&Pagina, 0), QStringList{QStringLiteral("arquivo final.txt")});
+        QCOMPARE(TesteColuna(&Pagina, 0), QStringList{QStringLiteral("arquivo final.txt")});
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 
 TTesteRespostas::TTesteRespostas()
@@ -83,4 +84,13 @@ bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais)
     for (const QString &Caminho : CaminhosLocais)
         Urls << QUrl::fromLocalFile(Caminho);
     return TesteSoltar(Pagina, Urls);
+}
+
+QStringList TesteColuna(QWidget *Pagina, int Coluna)
+{
+    auto *Grade = TesteCampo<QTableWidget>(Pagina, "grdArquivos");
+    QStringList Textos;
+    for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
+        Textos << Grade->item(Linha, Coluna)->text();
+    return Textos;
 }

@@ -59,3 +59,6 @@ template <class T> T *TesteCampo(QWidget *Pagina, const char *Nome)
 // Drags the URLs over the page and drops them as a file manager would; true if it took them.
 bool TesteSoltar(QWidget *Pagina, const QList<QUrl> &Urls);
 bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais);
+
+// The texts of one column of the page's "grdArquivos" table, top to bottom.
+QStringList TesteColuna(QWidget *Pagina, int Coluna);

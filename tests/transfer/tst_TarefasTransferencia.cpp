@@ -67,9 +67,7 @@ private slots:
         const QString Ini = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
         ArquivoCriar(Ini, "[OrvaSuporte]\nTipo=Ambos\n");
         TConfiguracao::ArquivoDefinir(Ini);
-        const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
-        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
-        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         TarefasRegistrar();
         fInicio = std::make_unique<TfrmInicio>();
     }

@@ -31,9 +31,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fDir.isValid());
-        const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
-        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
-        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         fSsh = std::make_unique<TLibSSH2>(TSSHDTeste::Host(), TSSHDTeste::Porta(),
                                           TSSHDTeste::Usuario(), TSSHDTeste::Senha(), QString());
         fSsh->Conectar();

@@ -146,9 +146,7 @@ private slots:
     {
         QVERIFY(fDir.isValid());
         fPrincipal = std::make_unique<QWidget>();
-        const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
-        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
-        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
     }
 
     void init()

@@ -31,15 +31,6 @@ private:
         return TPassos::PassoObter<TfrmArquivosUpload>();
     }
 
-    static QStringList Coluna(QWidget *Pagina, int Coluna)
-    {
-        auto *Grade = TesteCampo<QTableWidget>(Pagina, "grdArquivos");
-        QStringList Textos;
-        for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
-            Textos << Grade->item(Linha, Coluna)->text();
-        return Textos;
-    }
-
     // Item names inside an archive, as 7-Zip lists them.
     static QStringList Conteudo(const QString &Arquivo)
     {
@@ -64,9 +55,7 @@ private slots:
         QVERIFY(fTemp.isValid());
         qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
         fPrincipal = std::make_unique<QWidget>();
-        const QString Conhecidos = fDir.filePath(QStringLiteral("known_hosts"));
-        QVERIFY(QFile::copy(TSSHDTeste::ConhecidosArquivo(), Conhecidos));
-        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
     }
 
     void init()
@@ -106,12 +95,12 @@ private slots:
         QCOMPARE(fRespostas->Mensagens.at(0).Texto, QStringLiteral("O arquivo já foi adicionado"));
         QCOMPARE(fRespostas->Mensagens.at(0).Titulo, TAplicacao::Titulo());
         QCOMPARE(fRespostas->Mensagens.at(0).Flags, 64);
-        QCOMPARE(Coluna(Pagina, 0),
+        QCOMPARE(TesteColuna(Pagina, 0),
                  (QStringList{"nota fiscal.xml", "pasta ção", "nota fiscal.xml"}));
-        QCOMPARE(Coluna(Pagina, 1),
+        QCOMPARE(TesteColuna(Pagina, 1),
                  (QStringList{QDir::toNativeSeparators(Um), QDir::toNativeSeparators(Pasta),
                               QDir::toNativeSeparators(Outro)}));
-        QCOMPARE(Pagina->Arquivos(), Coluna(Pagina, 1));
+        QCOMPARE(Pagina->Arquivos(), TesteColuna(Pagina, 1));
 
         // Only local files are taken.
         QMimeData Texto;
