@@ -35,3 +35,11 @@ compilar() {
   cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$BUILD" -j"$(nproc)"
 }
+
+# Benchmarks: an optimised build of their own beside the normal one; prints the build folder.
+compilar_bench() {
+  local pasta=${ORVA_BUILD_BENCH:-$RAIZ/build-bench}
+  cmake -S "$RAIZ" -B "$pasta" -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=ON -DORVA_TESTES=OFF >/dev/null
+  cmake --build "$pasta" -j"$(nproc)" --target "$@" >/dev/null
+  echo "$pasta"
+}

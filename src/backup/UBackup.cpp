@@ -1,6 +1,7 @@
 #include "UBackup.h"
 
 #include "UAplicacao.h"
+#include "UEstado.h"
 #include "UMensagem.h"
 #include "UPassos.h"
 #include "fProgresso.h"
@@ -74,7 +75,7 @@ void TBackupLibSSH2Progress::SituacaoIniciar(const QString &SituacaoGeral)
 
 void TBackupLibSSH2Progress::Progress(qint64 Value, qint64 MaxValue)
 {
-    TAplicacao::CancelamentoVerificar();
+    TEstado::CancelamentoVerificar();
     if (!frmProgresso)
         return;
     const bool Ultimo = Value >= MaxValue;
@@ -91,7 +92,7 @@ void TBackupLibSSH2Progress::Progress(qint64 Value, qint64 MaxValue)
     frmProgresso->SituacaoAtualMostrar(SituacaoTexto(Value, MaxValue, fInicio.elapsed()));
     frmProgresso->NumeroPassos(int(Total));
     frmProgresso->Passo(Valor);
-    TAplicacao::CancelamentoVerificar();
+    TEstado::CancelamentoVerificar();
 }
 
 QString TBackupLibSSH2Progress::TamanhoTexto(qint64 Bytes)

@@ -3,6 +3,7 @@
 #include "UAplicacao.h"
 #include "UBDUtils.h"
 #include "UBackup.h"
+#include "UEstado.h"
 #include "UPassos.h"
 #include "fArquivo.h"
 #include "fArquivosBackup.h"
@@ -20,7 +21,7 @@ public:
 
     void Progress(qint64 Value, qint64 MaxValue) override
     {
-        TAplicacao::CancelamentoVerificar();
+        TEstado::CancelamentoVerificar();
         const int Percentual = MaxValue > 0 ? int(Value * 100 / MaxValue) : 0;
         if (Percentual == fUltimo)
             return;
@@ -50,7 +51,7 @@ void TfrmProgressoBackup::FormCreate()
 
 QString TfrmProgressoBackup::DumpNome() const
 {
-    return TAplicacao::DumpNome();
+    return TEstado::DumpNome();
 }
 
 QString TfrmProgressoBackup::ArquivoCompactadoNome(const QString &Dump)
@@ -73,16 +74,16 @@ void TfrmProgressoBackup::Executar()
     TBDUtils BD(LoginBD->BDUsuario());
     Passo(QStringLiteral("Criando o backup"));
     BD.DumpCriar([this](qint64 Bytes) {
-        TAplicacao::CancelamentoVerificar();
+        TEstado::CancelamentoVerificar();
         SituacaoAtualMostrar(QStringLiteral("Criando o backup — %1")
                                  .arg(TBackupLibSSH2Progress::TamanhoTexto(Bytes)));
     });
     const QString Dump = BD.DumpNome();
     // The error handler offers the dump from now on.
-    TAplicacao::DumpNomeDefinir(Dump);
+    TEstado::DumpNomeDefinir(Dump);
     SituacaoAtualMostrar(QStringLiteral("Criando o backup"));
     TfrmArquivo::Mostrar(TPassos::FormPrincipal(), Dump);
-    TAplicacao::CancelamentoVerificar();
+    TEstado::CancelamentoVerificar();
 
     {
         TBackup Backup;

@@ -1,15 +1,29 @@
 #include "UAplicacao.h"
 
+#include "UEstado.h"
 #include "UMensagem.h"
 
 #include <QEventLoop>
 #include <QVector>
 
 namespace {
-bool gTerminado = false;
-QVector<QEventLoop *> gLacos;
-TAplicacao::TTratadorExcecao gTratador;
-QString gDumpNome;
+struct TDados
+{
+    QVector<QEventLoop *> Lacos;
+    // Configuration set once by the main form, not run state: a reset keeps it.
+    TAplicacao::TTratadorExcecao Tratador;
+};
+
+TDados &Dados()
+{
+    static TDados d;
+    static const bool Registrado = [] {
+        TEstado::RedefinicaoIncluir([] { d.Lacos.clear(); });
+        return true;
+    }();
+    Q_UNUSED(Registrado);
+    return d;
+}
 } // namespace
 
 TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -31,76 +45,56 @@ QString TAplicacao::Titulo()
 
 void TAplicacao::LacoExecutar()
 {
-    if (gTerminado)
+    if (TEstado::CancelamentoPedido())
         return;
     QEventLoop Laco;
-    gLacos.append(&Laco);
+    Dados().Lacos.append(&Laco);
     Laco.exec();
-    gLacos.removeOne(&Laco);
+    Dados().Lacos.removeOne(&Laco);
 }
 
 void TAplicacao::Terminar()
 {
-    gTerminado = true;
+    TEstado::CancelamentoPedir();
     // Only our own loops: QCoreApplication::exit() would also stop every local loop started
     // afterwards (a process wait, a dialog) before the running step could clean up.
-    for (QEventLoop *Laco : std::as_const(gLacos))
+    for (QEventLoop *Laco : std::as_const(Dados().Lacos))
         Laco->exit(0);
-}
-
-bool TAplicacao::Terminado()
-{
-    return gTerminado;
-}
-
-void TAplicacao::TerminadoRedefinir()
-{
-    gTerminado = false;
-}
-
-void TAplicacao::CancelamentoVerificar()
-{
-    if (gTerminado)
-        throw EOrvaCancelado();
 }
 
 void TAplicacao::ExcecaoTratadorDefinir(TTratadorExcecao Tratador)
 {
-    gTratador = std::move(Tratador);
+    Dados().Tratador = std::move(Tratador);
+}
+
+QString TAplicacao::ExcecaoMensagem(std::exception_ptr Excecao)
+{
+    try {
+        std::rethrow_exception(Excecao);
+    } catch (const EOrvaCancelado &) {
+        return QString();
+    } catch (const EOrvaErro &E) {
+        return E.Mensagem();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Memória insuficiente para concluir a operação");
+    } catch (const std::exception &E) {
+        return QString::fromLocal8Bit(E.what());
+    } catch (...) {
+        return QStringLiteral("Erro inesperado");
+    }
 }
 
 void TAplicacao::ExcecaoTratar(std::exception_ptr Excecao)
 {
-    QString Mensagem;
+    const QString Mensagem = ExcecaoMensagem(Excecao);
+    if (Mensagem.isEmpty())
+        return; // a stop the user asked for: nothing to tell
     try {
-        std::rethrow_exception(Excecao);
-    } catch (const EOrvaCancelado &) {
-        return; // the program is ending at the user's request: nothing to tell
-    } catch (const EOrvaErro &E) {
-        Mensagem = E.Mensagem();
-    } catch (const std::bad_alloc &) {
-        Mensagem = QStringLiteral("Memória insuficiente para concluir a operação");
-    } catch (const std::exception &E) {
-        Mensagem = QString::fromLocal8Bit(E.what());
-    } catch (...) {
-        Mensagem = QStringLiteral("Erro inesperado");
-    }
-    try {
-        if (gTratador)
-            gTratador(Mensagem);
+        if (Dados().Tratador)
+            Dados().Tratador(Mensagem);
         else
             MensagemMostrar(Mensagem, Titulo(), MB_ICONERROR);
     } catch (...) {
         // The handler itself must never throw into Qt.
     }
-}
-
-QString TAplicacao::DumpNome()
-{
-    return gDumpNome;
-}
-
-void TAplicacao::DumpNomeDefinir(const QString &Nome)
-{
-    gDumpNome = Nome;
 }

@@ -8,8 +8,8 @@
 #include <exception>
 #include <functional>
 
-// The application object and the program-wide state the pages share: the terminate request,
-// the error handler and the path of the dump made by the backup run.
+// The application object: the wizard's own event loops, the terminate request and the error
+// handler that every page's work reports to.
 class TAplicacao : public QApplication
 {
     Q_OBJECT
@@ -26,16 +26,14 @@ public:
     // Runs an event loop that ends when the program is told to end: the main loop, and the loop
     // of the task choice page that hosts the wizard. Returns at once if that already happened.
     static void LacoExecutar();
-    // Ends those loops once control is back in them; long steps see it at their next report.
+    // Asks every running step to stop and ends those loops once control is back in them.
     static void Terminar();
-    static bool Terminado();
-    static void TerminadoRedefinir();
-    // Throws EOrvaCancelado once the user asked to end the program.
-    static void CancelamentoVerificar();
 
     using TTratadorExcecao = std::function<void(const QString &Mensagem)>;
     static void ExcecaoTratadorDefinir(TTratadorExcecao Tratador);
     static void ExcecaoTratar(std::exception_ptr Excecao);
+    // The user-facing text of an error; empty for a cancel, which is not one.
+    static QString ExcecaoMensagem(std::exception_ptr Excecao);
 
     // Runs a handler body; any exception goes to the error handler.
     template <class F> static void Proteger(F &&Corpo)
@@ -46,7 +44,4 @@ public:
             ExcecaoTratar(std::current_exception());
         }
     }
-
-    static QString DumpNome();
-    static void DumpNomeDefinir(const QString &Nome);
 };

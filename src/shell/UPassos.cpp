@@ -1,9 +1,9 @@
 #include "UPassos.h"
 
 #include "UAplicacao.h"
+#include "UEstado.h"
 #include "fOpcoes.h"
 #include "fPasso.h"
-
 
 std::vector<TfrmPassoClass> TPassos::fClasses;
 QVector<QPointer<TfrmPasso>> TPassos::fPassos;
@@ -54,6 +54,10 @@ QWidget *TPassos::FormPrincipal()
 void TPassos::FormPrincipalDefinir(QWidget *Form)
 {
     fFormPrincipal = Form;
+}
+
+namespace {
+const bool gRedefinicao = (TEstado::RedefinicaoIncluir(&TPassos::Reiniciar), true);
 }
 
 void TPassos::Reiniciar()

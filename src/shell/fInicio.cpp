@@ -2,6 +2,7 @@
 #include "ui_fInicio.h"
 
 #include "UAplicacao.h"
+#include "UEstado.h"
 #include "UMensagem.h"
 #include "UPassos.h"
 
@@ -34,7 +35,7 @@ void TfrmInicio::ApplicationEventsException(const QString &Mensagem)
 {
     MensagemMostrar(Mensagem, TAplicacao::Titulo(), MB_ICONERROR);
     try {
-        const QString Dump = TAplicacao::DumpNome();
+        const QString Dump = TEstado::DumpNome();
         if (Dump.isEmpty())
             return;
         if (MensagemMostrar(QStringLiteral("Ocorreu um erro durante a execução da atualização, mas "

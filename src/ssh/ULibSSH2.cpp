@@ -1,5 +1,6 @@
 #include "ULibSSH2.h"
 
+#include "UEstado.h"
 #include "USha512.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,6 @@ constexpr int ProgressoMs = 50;
 constexpr int ConexaoLimiteMs = 20000;
 // Large file blocks: libssh2 takes one 32 KiB packet per write call, the rest is our overhead.
 constexpr qint64 BlocoArquivo = 1 << 20;
-
-QString gConhecidos;
 
 void BibliotecaIniciar()
 {
@@ -179,15 +178,16 @@ TLibSSH2::~TLibSSH2()
 
 QString TLibSSH2::ConhecidosArquivo()
 {
-    if (!gConhecidos.isEmpty())
-        return gConhecidos;
+    const QString Definido = TEstado::ConhecidosArquivo();
+    if (!Definido.isEmpty())
+        return Definido;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/OrvaSuporte/known_hosts");
 }
 
 void TLibSSH2::ConhecidosArquivoDefinir(const QString &Arquivo)
 {
-    gConhecidos = Arquivo;
+    TEstado::ConhecidosArquivoDefinir(Arquivo);
 }
 
 QString TLibSSH2::ShellAspas(const QString &Nome)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UErro.h"
+#include "UPerguntas.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -17,15 +18,6 @@ class TLibSSH2Progress
 public:
     virtual ~TLibSSH2Progress() = default;
     virtual void Progress(qint64 Value, qint64 MaxValue) = 0;
-};
-
-// The server's key as shown to the user when the host is not known yet.
-struct TChaveHost
-{
-    QString Host;
-    int Porta = 22;
-    QString Tipo;             // "ssh-ed25519", "ssh-rsa", "ecdsa-sha2-nistp256", ...
-    QString ImpressaoDigital; // "SHA256:..." as OpenSSH prints it
 };
 
 // Asked for an unknown host only; true records the key and goes on.

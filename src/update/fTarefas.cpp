@@ -4,6 +4,7 @@
 #include "UAplicacao.h"
 #include "UBDUtils.h"
 #include "UErro.h"
+#include "UEstado.h"
 #include "UExecUtils.h"
 #include "UMensagem.h"
 #include "UPacote.h"
@@ -102,7 +103,7 @@ void TfrmTarefas::Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgres
     for (const QString &Linha : Linhas) {
         // Counted and shown before it runs, so the step names the task that failed.
         frmProgresso->Passo(QStringLiteral("Executando a atualização ") + Linha);
-        TAplicacao::CancelamentoVerificar();
+        TEstado::CancelamentoVerificar();
         TarefaExecutar(Linha, Usuario);
     }
 }

@@ -16,6 +16,8 @@
 #include "fOpcoes.h"
 #include "fProgressoBackup.h"
 
+#include "UEstado.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -200,7 +202,7 @@ private Q_SLOTS:
     {
         for (TfrmPasso *Pagina : fInicio->findChildren<TfrmPasso *>(Qt::FindDirectChildrenOnly))
             delete Pagina;
-        TAplicacao::TerminadoRedefinir();
+        TEstado::Redefinir();
         // Runs within the same second make the same names: each test starts without them.
         for (const QString &Arquivo : std::as_const(fTemporarios))
             QFile::remove(Arquivo);
@@ -228,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(Respostas.ModaisFechados.size(), 1); // the dump was shown
 
         const QString Dump = Run->DumpNome();
-        QCOMPARE(TAplicacao::DumpNome(), Dump);
+        QCOMPARE(TEstado::DumpNome(), Dump);
         const QString Arquivo = TfrmProgressoBackup::ArquivoCompactadoNome(Dump);
         fTemporarios << Dump << Arquivo;
         const QString Nome = QFileInfo(Arquivo).fileName();
@@ -294,7 +296,7 @@ private Q_SLOTS:
         Usuario.start();
         TfrmProgressoBackup *Run = Percorrer(Certos());
         QVERIFY(Run);
-        QTRY_VERIFY_WITH_TIMEOUT(TAplicacao::Terminado() && !QApplication::activeModalWidget(),
+        QTRY_VERIFY_WITH_TIMEOUT(TEstado::CancelamentoPedido() && !QApplication::activeModalWidget(),
                                  60000);
         QTest::qWait(300);
         const QString Dump = Run->DumpNome();

@@ -6,6 +6,8 @@
 #include "UTesteShell.h"
 #include "fProgresso.h"
 
+#include "UEstado.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -220,7 +222,7 @@ private Q_SLOTS:
             QCOMPARE(
                 Erro([&] { Backup.Realizar(Dados, QStringLiteral("./backup/cancelado.txt")); }),
                 QStringLiteral("<cancelado>"));
-            TAplicacao::TerminadoRedefinir();
+            TEstado::Redefinir();
         }
     }
 

@@ -7,6 +7,8 @@
 #include "fLoginBD.h"
 #include "fLoginBackup.h"
 
+#include "UEstado.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -139,7 +141,7 @@ private Q_SLOTS:
             QCOMPARE(TPassos::PassoAtual(), 1);
         }
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(BD->btnAvancar));
-        QVERIFY(!TAplicacao::Terminado());
+        QVERIFY(!TEstado::CancelamentoPedido());
 
         QTest::mouseClick(BD->btnAvancar, Qt::LeftButton);
         QVERIFY(!BD->isVisible());

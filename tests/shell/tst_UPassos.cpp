@@ -3,6 +3,8 @@
 #include "UTesteShell.h"
 #include "fPasso.h"
 
+#include "UEstado.h"
+
 #include <QtTest>
 
 namespace {
@@ -46,7 +48,7 @@ private Q_SLOTS:
         QWidget Saindo;
         Saindo.show();
         TPassos::Avancar(&Saindo);
-        QVERIFY(TAplicacao::Terminado());
+        QVERIFY(TEstado::CancelamentoPedido());
         QVERIFY(Saindo.isHidden());
         QCOMPARE(TPassos::PassoAtual(), 0);
     }
@@ -65,11 +67,11 @@ private Q_SLOTS:
         TfrmC *C = TPassos::PassoObter<TfrmC>();
         QVERIFY(A->isHidden());
         QVERIFY(C->isVisible());
-        QVERIFY(!TAplicacao::Terminado());
+        QVERIFY(!TEstado::CancelamentoPedido());
 
         TPassos::Avancar(C);
         QVERIFY(C->isHidden());
-        QVERIFY(TAplicacao::Terminado());
+        QVERIFY(TEstado::CancelamentoPedido());
     }
 
     void classeDuasVezesDaDuasPaginasEObterDevolveAPrimeira()

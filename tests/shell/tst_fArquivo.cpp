@@ -2,6 +2,8 @@
 #include "UTesteShell.h"
 #include "fArquivo.h"
 
+#include "UEstado.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -56,7 +58,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { TAplicacao::TerminadoRedefinir(); }
+    void init() { TEstado::Redefinir(); }
 
     void quebraDeLinhaPeloTamanho_data()
     {
@@ -119,7 +121,7 @@ private Q_SLOTS:
     {
         const TVisto Visto = Mostrar(Escrever(QStringLiteral("c.txt"), "x"), "btnCancelar");
         QVERIFY(Visto.Mostrado);
-        QVERIFY(TAplicacao::Terminado());
+        QVERIFY(TEstado::CancelamentoPedido());
     }
 };
 

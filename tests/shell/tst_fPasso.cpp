@@ -8,6 +8,8 @@
 #include "fPasso.h"
 #include "fTermino.h"
 
+#include "UEstado.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,12 +119,12 @@ private Q_SLOTS:
         QFETCH(bool, PeloBotao);
         TfrmCampos Pagina;
         Pagina.show();
-        QVERIFY(!TAplicacao::Terminado());
+        QVERIFY(!TEstado::CancelamentoPedido());
         if (PeloBotao)
             QTest::mouseClick(Pagina.btnCancelar, Qt::LeftButton);
         else
             Pagina.close();
-        QVERIFY(TAplicacao::Terminado());
+        QVERIFY(TEstado::CancelamentoPedido());
     }
 
     void cadaExibicaoExecutaUmaVez()
@@ -164,7 +166,7 @@ private Q_SLOTS:
         QFETCH(int, Resposta);
         QFETCH(bool, Exibe);
         const QString Dump = QStringLiteral("/tmp/backup_x_2024-03-15_14-05-09.sql");
-        TAplicacao::DumpNomeDefinir(Dump);
+        TEstado::DumpNomeDefinir(Dump);
         fRespostas->Responder(IDOK);
         fRespostas->Responder(Resposta);
         // An error escaping an ordinary event handler takes the same road (the notify safety net).
@@ -199,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(Termino.btnAvancar->text(), QStringLiteral("Finalizar"));
         QCOMPARE(Termino.btnAvancar->x(), 544);
         QTest::mouseClick(Termino.btnAvancar, Qt::LeftButton);
-        QVERIFY(TAplicacao::Terminado()); // nothing registered after it
+        QVERIFY(TEstado::CancelamentoPedido()); // nothing registered after it
     }
 
     // Welcome -> task choice -> final page -> out, as the program walks it.
@@ -221,7 +223,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(Inicio->btnAvancar, Qt::LeftButton); // returns once the program ends
         QCOMPARE(Visto, (QStringList{QStringLiteral("opcoes:1"), QStringLiteral("termino:1")}));
-        QVERIFY(TAplicacao::Terminado());
+        QVERIFY(TEstado::CancelamentoPedido());
         QVERIFY(!Inicio->btnAvancar->isEnabled());
         QVERIFY(Inicio->isVisible());
     }

@@ -1,6 +1,7 @@
 #include "UTesteShell.h"
 
 #include "UAplicacao.h"
+#include "UEstado.h"
 #include "UMensagem.h"
 #include "UPassos.h"
 
@@ -14,19 +15,21 @@
 
 TTesteRespostas::TTesteRespostas()
 {
-    TDialogos::MensagemGanchoDefinir([this](const QString &Texto, const QString &Titulo, int Flags) {
-        Mensagens << TMensagem{Texto, Titulo, Flags};
-        if (!fRespostas.isEmpty())
-            return fRespostas.takeFirst();
-        return (Flags & 0xF) == MB_YESNO ? int(IDNO) : int(IDOK);
-    });
+    TDialogos::MensagemGanchoDefinir(
+        [this](const QString &Texto, const QString &Titulo, int Flags) {
+            Mensagens << TMensagem{Texto, Titulo, Flags};
+            if (!fRespostas.isEmpty())
+                return fRespostas.takeFirst();
+            return (Flags & 0xF) == MB_YESNO ? int(IDNO) : int(IDOK);
+        });
     auto Arquivo = [this](const QString &Titulo, const QString &, const QString &) {
         ArquivosPerguntados << Titulo;
         return fArquivos.isEmpty() ? QString() : fArquivos.takeFirst();
     };
     TDialogos::ArquivoAbrirGanchoDefinir(Arquivo);
     TDialogos::ArquivoSalvarGanchoDefinir(Arquivo);
-    TDialogos::PastaExibirGanchoDefinir([this](const QString &Caminho) { PastasExibidas << Caminho; });
+    TDialogos::PastaExibirGanchoDefinir(
+        [this](const QString &Caminho) { PastasExibidas << Caminho; });
 
     fModais.setInterval(30);
     QObject::connect(&fModais, &QTimer::timeout, [this] {
@@ -58,10 +61,8 @@ void TTesteRespostas::ModaisFechar(bool Fechar)
 
 void TestePassosReiniciar(QWidget *Principal)
 {
-    TPassos::Reiniciar();
+    TEstado::Redefinir();
     TPassos::FormPrincipalDefinir(Principal);
-    TAplicacao::TerminadoRedefinir();
-    TAplicacao::DumpNomeDefinir(QString());
 }
 
 bool TesteSoltar(QWidget *Pagina, const QList<QUrl> &Urls)

@@ -11,6 +11,8 @@
 #include "fProgressoDownload.h"
 #include "fTermino.h"
 
+#include "UEstado.h"
+
 #include <QLabel>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -54,9 +56,9 @@ private:
     {
         auto *Termino = TPassos::PassoObter<TfrmTermino>();
         QVERIFY(Termino->isVisible());
-        QVERIFY(!TAplicacao::Terminado());
+        QVERIFY(!TEstado::CancelamentoPedido());
         QTest::mouseClick(Termino->btnAvancar, Qt::LeftButton);
-        QVERIFY(TAplicacao::Terminado());
+        QVERIFY(TEstado::CancelamentoPedido());
     }
 
 private slots:
@@ -78,7 +80,7 @@ private slots:
     {
         for (TfrmPasso *Pagina : fInicio->findChildren<TfrmPasso *>(Qt::FindDirectChildrenOnly))
             delete Pagina;
-        TAplicacao::TerminadoRedefinir();
+        TEstado::Redefinir();
         QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
         fRespostas.reset();
     }

@@ -12,6 +12,8 @@
 #include "fTarefas.h"
 #include "fTermino.h"
 
+#include "UEstado.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -467,7 +469,7 @@ private slots:
         Cancelar.start(20);
         QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
         auto *Progresso = TPassos::PassoObter<TfrmProgressoAtualizacao>();
-        QTRY_VERIFY_WITH_TIMEOUT(TAplicacao::Terminado(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(TEstado::CancelamentoPedido(), 20000);
         QVERIFY(!Visor.isEmpty());
         QVERIFY(TabelaExiste(QStringLiteral("um")));
         QVERIFY(!TabelaExiste(QStringLiteral("tres")));

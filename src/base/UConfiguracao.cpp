@@ -1,13 +1,13 @@
 #include "UConfiguracao.h"
 
+#include "UEstado.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace {
-QString gArquivo;
-
 QString NomeSemCaixa(const QStringList &Nomes, const QString &Procurado)
 {
     for (const QString &Nome : Nomes)
@@ -21,14 +21,15 @@ namespace TConfiguracao {
 
 QString Arquivo()
 {
-    if (!gArquivo.isEmpty())
-        return gArquivo;
+    const QString Definido = TEstado::ConfiguracaoArquivo();
+    if (!Definido.isEmpty())
+        return Definido;
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("OrvaSuporte.ini"));
 }
 
 void ArquivoDefinir(const QString &Caminho)
 {
-    gArquivo = Caminho;
+    TEstado::ConfiguracaoArquivoDefinir(Caminho);
 }
 
 bool Existe()
