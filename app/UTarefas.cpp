@@ -1,60 +1,45 @@
 #include "UTarefas.h"
 
 #include "UPassos.h"
-#include "fOpcoes.h"
-#include "fTermino.h"
-
-// Pages join the table as their folders are built.
-#if __has_include("fLoginBD.h")
 #include "fArquivosBackup.h"
-#include "fLoginBD.h"
-#include "fLoginBackup.h"
-#include "fProgressoBackup.h"
-#define ORVA_BACKUP 1
-#endif
-#if __has_include("fTarefas.h")
-#include "fProgressoAtualizacao.h"
-#include "fTarefas.h"
-#define ORVA_UPDATE 1
-#endif
-#if __has_include("fArquivosDownload.h")
 #include "fArquivosDownload.h"
 #include "fArquivosUpload.h"
+#include "fLoginBD.h"
+#include "fLoginBackup.h"
+#include "fOpcoes.h"
+#include "fProgressoAtualizacao.h"
+#include "fProgressoBackup.h"
 #include "fProgressoDownload.h"
-#define ORVA_TRANSFER 1
-#endif
+#include "fTarefas.h"
+#include "fTermino.h"
 
 void TarefasRegistrar()
 {
     using C = std::vector<TfrmPassoClass>;
+    const TfrmPassoClass LoginBD = TPassos::Classe<TfrmLoginBD>();
+    const TfrmPassoClass LoginBackup = TPassos::Classe<TfrmLoginBackup>();
     const TfrmPassoClass Termino = TPassos::Classe<TfrmTermino>();
-    C Backup, Atualizacao, Download, Upload;
-#ifdef ORVA_BACKUP
-    Backup = {TPassos::Classe<TfrmLoginBD>(), TPassos::Classe<TfrmLoginBackup>(),
-              TPassos::Classe<TfrmArquivosBackup>(), TPassos::Classe<TfrmProgressoBackup>()};
-#endif
-#ifdef ORVA_UPDATE
-    Atualizacao = {TPassos::Classe<TfrmTarefas>(), TPassos::Classe<TfrmProgressoAtualizacao>()};
-#endif
-#ifdef ORVA_TRANSFER
-    Download = {TPassos::Classe<TfrmLoginBackup>(), TPassos::Classe<TfrmArquivosDownload>(),
-                TPassos::Classe<TfrmProgressoDownload>()};
-    Upload = {TPassos::Classe<TfrmLoginBackup>(), TPassos::Classe<TfrmArquivosUpload>()};
-#endif
+    const C Backup = {LoginBD, LoginBackup, TPassos::Classe<TfrmArquivosBackup>(),
+                      TPassos::Classe<TfrmProgressoBackup>()};
+    const C Atualizacao = {TPassos::Classe<TfrmTarefas>(),
+                           TPassos::Classe<TfrmProgressoAtualizacao>()};
 
     C BackupAtualizacao = Backup;
     BackupAtualizacao.insert(BackupAtualizacao.end(), Atualizacao.begin(), Atualizacao.end());
-#ifdef ORVA_BACKUP
+    BackupAtualizacao.push_back(Termino);
+    C SoBackup = Backup;
+    SoBackup.push_back(Termino);
     // The update alone still needs the database login first.
-    if (!Atualizacao.empty())
-        Atualizacao.insert(Atualizacao.begin(), TPassos::Classe<TfrmLoginBD>());
-#endif
-    for (C *Sequencia : {&BackupAtualizacao, &Backup, &Atualizacao, &Download, &Upload})
-        Sequencia->push_back(Termino);
+    C SoAtualizacao = {LoginBD};
+    SoAtualizacao.insert(SoAtualizacao.end(), Atualizacao.begin(), Atualizacao.end());
+    SoAtualizacao.push_back(Termino);
 
     TfrmOpcoes::TarefaDefinir(TTarefa::BackupAtualizacao, BackupAtualizacao);
-    TfrmOpcoes::TarefaDefinir(TTarefa::Backup, Backup);
-    TfrmOpcoes::TarefaDefinir(TTarefa::Atualizacao, Atualizacao);
-    TfrmOpcoes::TarefaDefinir(TTarefa::ArquivosDownload, Download);
-    TfrmOpcoes::TarefaDefinir(TTarefa::Upload, Upload);
+    TfrmOpcoes::TarefaDefinir(TTarefa::Backup, SoBackup);
+    TfrmOpcoes::TarefaDefinir(TTarefa::Atualizacao, SoAtualizacao);
+    TfrmOpcoes::TarefaDefinir(TTarefa::ArquivosDownload,
+                              {LoginBackup, TPassos::Classe<TfrmArquivosDownload>(),
+                               TPassos::Classe<TfrmProgressoDownload>(), Termino});
+    TfrmOpcoes::TarefaDefinir(TTarefa::Upload,
+                              {LoginBackup, TPassos::Classe<TfrmArquivosUpload>(), Termino});
 }

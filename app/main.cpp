@@ -1,4 +1,5 @@
 #include "UAplicacao.h"
+#include "UComandos.h"
 #include "UConfiguracao.h"
 #include "UTarefas.h"
 #include "fInicio.h"
@@ -8,13 +9,21 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
-// The pages are laid out for Tahoma; off Windows, Wine's metric-compatible Tahoma keeps them aligned.
+// The pages are laid out for Tahoma; off Windows, Wine's metric-compatible Tahoma keeps them
+// aligned.
 void TahomaCarregar()
 {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
         return;
-    for (const char *Arquivo : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    for (const char *Arquivo :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         if (QFile::exists(QString::fromLatin1(Arquivo)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(Arquivo));
     // Message boxes and dialogs in the pages' typeface too.
@@ -22,14 +31,50 @@ void TahomaCarregar()
     Fonte.setFamilies({QStringLiteral("Tahoma"), Fonte.family()});
     QApplication::setFont(Fonte);
 }
+
+void IdentidadeDefinir()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Orva Sistemas"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvaSuporte"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSAO));
+}
+
+// The command line runs without a display; on Windows the program is a GUI one and borrows the
+// console it was started from.
+int ComandoExecutar(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    // Streams a script redirected (a pipe, a file) stay as they are.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!GetStdHandle(STD_OUTPUT_HANDLE))
+            std::freopen("CONOUT$", "w", stdout);
+        if (!GetStdHandle(STD_ERROR_HANDLE))
+            std::freopen("CONOUT$", "w", stderr);
+        if (!GetStdHandle(STD_INPUT_HANDLE))
+            std::freopen("CONIN$", "r", stdin);
+    }
+#endif
+    QCoreApplication Aplicacao(argc, argv);
+    IdentidadeDefinir();
+    return TComandos::Executar(QCoreApplication::arguments());
+}
+
+bool ComandoPedido(int argc, char *argv[])
+{
+    QStringList Argumentos;
+    for (int i = 0; i < argc; ++i)
+        Argumentos << QString::fromLocal8Bit(argv[i]);
+    return TComandos::Reconhecer(Argumentos);
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (ComandoPedido(argc, argv))
+        return ComandoExecutar(argc, argv);
+
     TAplicacao Aplicacao(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Orva Sistemas"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvaSuporte"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSAO));
+    IdentidadeDefinir();
 
     // Qt's own dialogs (file choosers) in Portuguese where the translation is installed.
     QTranslator Traducao;

@@ -1,18 +1,22 @@
-# orva_teste(NOME tst_X PASTA shell FONTES a.cpp ... LIBS lib ... [SERVIDORES mariadb sshd])
-# Builds one Qt Test executable, registers it with CTest under the folder's label and
-# makes it wait for the test servers it names (CTest fixtures of the same names).
+# orva_teste(NOME tst_X PASTA backup [GUI] FONTES a.cpp ... LIBS lib ... [SERVIDORES mariadb sshd])
+# Builds one Qt Test executable, registers it with CTest under the folder's label (and "gui" for
+# the pages' tests) and makes it wait for the test servers it names (CTest fixtures).
 set(ORVA_SERVIDORES_DIR ${CMAKE_BINARY_DIR}/servidores-teste)
 
 function(orva_teste)
-  cmake_parse_arguments(T "" "NOME;PASTA;TIMEOUT" "FONTES;LIBS;SERVIDORES" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NOME;PASTA;TIMEOUT" "FONTES;LIBS;SERVIDORES" ${ARGN})
   add_executable(${T_NOME} ${T_FONTES})
   target_link_libraries(${T_NOME} PRIVATE orva_comum Qt6::Test ${T_LIBS})
   add_test(NAME ${T_NOME} COMMAND ${T_NOME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(rotulos ${T_PASTA})
+  if(T_GUI)
+    list(APPEND rotulos gui)
+  endif()
   set_tests_properties(${T_NOME} PROPERTIES
-    LABELS "${T_PASTA}"
+    LABELS "${rotulos}"
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVA_SERVIDORES_DIR=${ORVA_SERVIDORES_DIR};LC_ALL=C.UTF-8")
   if(T_SERVIDORES)

@@ -2,15 +2,13 @@
 
 #include "U7Zip.h"
 #include "ULibSSH2.h"
+#include "UPerguntas.h"
+#include "URelato.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-#include "fProgresso.h"
 
 // Login to the backup server as typed on the login page; the texts are kept as given.
 class TBackupUsuario
@@ -33,59 +31,32 @@ private:
     QString fSenha;
 };
 
-// Asks the user whether to trust a server not seen before (key type and SHA-256 fingerprint).
-bool ChaveHostPerguntar(const TChaveHost &Chave);
-
-// Shows a copy's progress in a window of its own: bar, bytes done of total, speed, time left.
-// Each report checks whether the user asked to stop, which ends the copy.
+// Turns the SSH client's reports on one copy into the job's transfer report; each report may
+// stop the copy (EOrvaCancelado).
 class TBackupLibSSH2Progress : public TLibSSH2Progress
 {
 public:
-    TBackupLibSSH2Progress();
-    ~TBackupLibSSH2Progress() override;
-    TBackupLibSSH2Progress(const TBackupLibSSH2Progress &) = delete;
-    TBackupLibSSH2Progress &operator=(const TBackupLibSSH2Progress &) = delete;
-
+    explicit TBackupLibSSH2Progress(TTransferenciaRelato &Relato) : fRelato(Relato) {}
     void Progress(qint64 Value, qint64 MaxValue) override;
 
-    TfrmProgresso *Janela() const { return frmProgresso.data(); }
-
-    // "312 MB de 1,0 GB — 41 MB/s — 18 s restantes"
-    static QString SituacaoTexto(qint64 Value, qint64 MaxValue, qint64 Milissegundos);
-    static QString TamanhoTexto(qint64 Bytes);
-    // Minimum time between two window updates; the last report is always shown.
-    static constexpr qint64 IntervaloMs = 250;
-
-protected:
-    explicit TBackupLibSSH2Progress(const QString &SituacaoGeral);
-
 private:
-    void SituacaoIniciar(const QString &SituacaoGeral);
-
-    QPointer<TfrmProgresso> frmProgresso;
-    QElapsedTimer fInicio;
-    QElapsedTimer fAtualizacao;
+    TTransferenciaRelato &fRelato;
 };
 
-class TDownloadLibSSH2Progress final : public TBackupLibSSH2Progress
-{
-public:
-    TDownloadLibSSH2Progress();
-};
-
-// The one service through which the pages reach the backup server: pack, log in, send with a
-// SHA-512 proof, fetch. Owns its SSH client; destroying it closes the session.
+// The one service through which the jobs reach the backup server: pack, log in, send with a
+// SHA-512 proof, fetch. Owns its SSH client; destroying it closes the session. Questions go to
+// Perguntas (an unknown server key), copies are reported to Relato.
 class TBackup
 {
 public:
-    TBackup();
+    TBackup(TPerguntas &Perguntas, TRelato &Relato);
     ~TBackup();
     TBackup(const TBackup &) = delete;
     TBackup &operator=(const TBackup &) = delete;
 
     void Compactar(const QString &Nome, const QStringList &Arquivos,
                    T7ZipProgress *Progresso = nullptr);
-    // Connects to the record's host and port; an unknown host key is put to the user.
+    // Connects to the record's host and port; an unknown host key is put to Perguntas.
     void Login(const TBackupUsuario &Usuario);
     // Sends the last archive made by Compactar to "./backup/" + its file name.
     void Realizar();
@@ -93,13 +64,25 @@ public:
     void Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem);
     void Download(const QString &OrigemNuvem, const QString &DestinoLocal);
 
+    // The connected client, for listings; raises when Login has not succeeded.
+    TLibSSH2 &Cliente() { return SSH(); }
+
     const QString &ArquivoCompactado() const { return fArquivoCompactado; }
+    // SHA-512 of the last copy proven by Realizar, 128 hexadecimal digits.
+    const QByteArray &Sha512() const { return fSha512; }
     // "./backup/" + the file name part of a local path.
     static QString NuvemCaminho(const QString &ArquivoLocal);
+
+    // Titles of the copy's own window.
+    static QString EnvioTitulo() { return QStringLiteral("Enviado o backup para a nuvem"); }
+    static QString DownloadTitulo() { return QStringLiteral("Fazendo o download do arquivo..."); }
 
 private:
     TLibSSH2 &SSH();
 
+    TPerguntas &fPerguntas;
+    TRelato &fRelato;
     std::unique_ptr<TLibSSH2> fSSH;
     QString fArquivoCompactado;
+    QByteArray fSha512;
 };

@@ -291,6 +291,8 @@ private slots:
         const QByteArray Dados = Aleatorio(Tamanho);
         const QString Local = fDir.filePath(QStringLiteral("envio.bin"));
         Gravar(Local, Dados);
+        // Other suites share the account's home and may have emptied it.
+        TSSHDTeste::Gravar(QFileInfo(Remoto).path() + QStringLiteral("/.pasta"), QByteArray());
         auto Ssh = Cliente();
         Ssh->Conectar();
 

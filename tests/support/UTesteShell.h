@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "UTesteBase.h"
+
 #include <functional>
 
 // Answers what would wait for a person: message boxes, file dialogs, the file manager and
@@ -33,7 +35,7 @@ public:
     // Modal windows (the viewer) are closed with their "Ok" button as soon as they appear.
     void ModaisFechar(bool Fechar);
 
-    QList<TMensagem> Mensagens;     // every box asked, in order
+    QList<TMensagem> Mensagens;      // every box asked, in order
     QStringList ArquivosPerguntados; // titles of the file dialogs asked
     QStringList PastasExibidas;      // files the file manager was asked to show
     QStringList ModaisFechados;      // window titles of the modal windows closed

@@ -1,0 +1,74 @@
+#include "UComandos.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace TComandos {
+
+namespace {
+
+struct TComando
+{
+    const char *Nome;
+    const char *Uso;
+    int (*Executar)(const QStringList &Argumentos);
+};
+
+// Commands join this table as they are built.
+const TComando Comandos[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+QString Ajuda()
+{
+    QString Texto = QStringLiteral("Uso: orvasuporte [--ini ARQUIVO]            abre o assistente\n"
+                                   "     orvasuporte --help | --version\n");
+    for (const TComando &Comando : Comandos)
+        if (Comando.Nome)
+            Texto += QStringLiteral("     orvasuporte %1\n").arg(QString::fromUtf8(Comando.Uso));
+    Texto += QStringLiteral("\nSaída: 0 concluído, 1 falhou, 2 uso incorreto ou configuração "
+                            "ausente, 130 interrompido.\n");
+    return Texto;
+}
+
+const TComando *Procurar(const QString &Nome)
+{
+    for (const TComando &Comando : Comandos)
+        if (Comando.Nome && Nome == QLatin1String(Comando.Nome))
+            return &Comando;
+    return nullptr;
+}
+
+} // namespace
+
+bool Reconhecer(const QStringList &Argumentos)
+{
+    if (Argumentos.size() < 2)
+        return false;
+    const QString &Primeiro = Argumentos.at(1);
+    return Primeiro == QLatin1String("--help") || Primeiro == QLatin1String("-h") ||
+           Primeiro == QLatin1String("--version") || Procurar(Primeiro);
+}
+
+int Executar(const QStringList &Argumentos)
+{
+    QTextStream Saida(stdout);
+    const QString Primeiro = Argumentos.value(1);
+    if (Primeiro == QLatin1String("--help") || Primeiro == QLatin1String("-h")) {
+        Saida << Ajuda();
+        return Sucesso;
+    }
+    if (Primeiro == QLatin1String("--version")) {
+        Saida << QStringLiteral("orvasuporte %1\n").arg(QStringLiteral(ORVA_VERSAO));
+        return Sucesso;
+    }
+    const TComando *Comando = Procurar(Primeiro);
+    if (!Comando) {
+        QTextStream(stderr) << Ajuda();
+        return Uso;
+    }
+    return Comando->Executar(Argumentos.mid(2));
+}
+
+} // namespace TComandos

@@ -1,0 +1,83 @@
+#include "UTrabalhoBackup.h"
+
+#include "UEstado.h"
+#include "UTexto.h"
+
+namespace {
+// Packing percent on the current-step line; each report may stop the packing.
+class TCompactarProgresso final : public T7ZipProgress
+{
+public:
+    explicit TCompactarProgresso(TRelato &Relato) : fRelato(Relato) {}
+
+    void Progress(qint64 Value, qint64 MaxValue) override
+    {
+        TEstado::CancelamentoVerificar();
+        const int Percentual = MaxValue > 0 ? int(Value * 100 / MaxValue) : 0;
+        if (Percentual == fUltimo)
+            return;
+        fUltimo = Percentual;
+        fRelato.Situacao(
+            QStringLiteral("Compactando o backup — %1%").arg(qBound(0, Percentual, 100)));
+        fRelato.Andamento(qBound(0, Percentual, 100), 100);
+    }
+
+private:
+    TRelato &fRelato;
+    int fUltimo = -1;
+};
+} // namespace
+
+TTrabalhoBackup::TTrabalhoBackup(TPerguntas &Perguntas, TRelato &Relato)
+    : fPerguntas(Perguntas), fRelato(Relato)
+{
+}
+
+QString TTrabalhoBackup::ArquivoCompactadoNome(const QString &Dump)
+{
+    if (Dump.endsWith(QStringLiteral(".sql"), Qt::CaseInsensitive))
+        return Dump.chopped(4) + QStringLiteral(".7z");
+    return Dump + QStringLiteral(".7z");
+}
+
+void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor,
+                               const QStringList &Extras)
+{
+    DumpCriar(BD);
+
+    TBackup Backup(fPerguntas, fRelato);
+    fRelato.Etapa(QStringLiteral("Preparando para o upload"));
+    ArquivoCriar(Backup, Extras);
+
+    fRelato.Etapa(QStringLiteral("Fazendo login na nuvem"));
+    Backup.Login(Servidor);
+
+    fRelato.Etapa(QStringLiteral("Enviando o backup para a nuvem"));
+    Backup.Realizar();
+    fNuvemCaminho = TBackup::NuvemCaminho(fArquivoNome);
+    fSha512 = Backup.Sha512();
+}
+
+void TTrabalhoBackup::DumpCriar(const TBDUsuario &BD)
+{
+    TBDUtils Ferramenta(BD);
+    fRelato.Etapa(QStringLiteral("Criando o backup"));
+    Ferramenta.DumpCriar([this](qint64 Bytes) {
+        TEstado::CancelamentoVerificar();
+        fRelato.Situacao(QStringLiteral("Criando o backup — %1").arg(TTexto::Tamanho(Bytes)));
+    });
+    fDumpNome = Ferramenta.DumpNome();
+    // From now on an error is followed by the offer to show the dump.
+    TEstado::DumpNomeDefinir(fDumpNome);
+    fRelato.Situacao(QStringLiteral("Criando o backup"));
+    fPerguntas.ArquivoMostrar(fDumpNome);
+    TEstado::CancelamentoVerificar();
+}
+
+void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras)
+{
+    const QStringList Arquivos = QStringList(Extras) << fDumpNome;
+    TCompactarProgresso Progresso(fRelato);
+    Backup.Compactar(ArquivoCompactadoNome(fDumpNome), Arquivos, &Progresso);
+    fArquivoNome = Backup.ArquivoCompactado();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "UBDUtils.h"
+#include "UBackup.h"
+#include "UPerguntas.h"
+#include "URelato.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The backup job: dump the database, show the dump, pack it with the extra files, log in to the
+// backup server, send the archive and prove the copy. It runs the same for the wizard's run page
+// and for a run without anybody at the keyboard; only Perguntas and Relato differ.
+class TTrabalhoBackup final
+{
+public:
+    // Steps reported through TRelato::Etapa, in order.
+    static constexpr int EtapasQuantidade = 4;
+
+    TTrabalhoBackup(TPerguntas &Perguntas, TRelato &Relato);
+    TTrabalhoBackup(const TTrabalhoBackup &) = delete;
+    TTrabalhoBackup &operator=(const TTrabalhoBackup &) = delete;
+
+    // Runs the whole job; raises on the first failure, EOrvaCancelado when stopped.
+    void Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor, const QStringList &Extras);
+
+    // The dump made by the run; empty until it exists.
+    const QString &DumpNome() const { return fDumpNome; }
+    // The archive sent; empty until it was packed.
+    const QString &ArquivoNome() const { return fArquivoNome; }
+    // Where the copy went on the server, and its proven SHA-512.
+    const QString &NuvemCaminho() const { return fNuvemCaminho; }
+    const QByteArray &Sha512() const { return fSha512; }
+
+    // The archive for a dump: ".sql" replaced by ".7z".
+    static QString ArquivoCompactadoNome(const QString &Dump);
+
+private:
+    void DumpCriar(const TBDUsuario &BD);
+    void ArquivoCriar(TBackup &Backup, const QStringList &Extras);
+
+    TPerguntas &fPerguntas;
+    TRelato &fRelato;
+    QString fDumpNome;
+    QString fArquivoNome;
+    QString fNuvemCaminho;
+    QByteArray fSha512;
+};

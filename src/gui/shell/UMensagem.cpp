@@ -1,0 +1,144 @@
+#include "UMensagem.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+TDialogos::TMensagemGancho gMensagem;
+TDialogos::TArquivoGancho gAbrir;
+TDialogos::TArquivoGancho gSalvar;
+TDialogos::TPastaGancho gPasta;
+
+QMessageBox::Icon IconeDoEstilo(int Flags)
+{
+    switch (Flags & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+} // namespace
+
+int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
+{
+    if (gMensagem)
+        return gMensagem(Texto, Titulo, Flags);
+
+    QMessageBox Caixa(IconeDoEstilo(Flags), Titulo, Texto, QMessageBox::NoButton,
+                      QApplication::activeWindow());
+    Caixa.setWindowModality(Qt::ApplicationModal);
+    Caixa.setWindowFlag(Qt::WindowStaysOnTopHint);
+    struct TBotao
+    {
+        QString Texto;
+        QMessageBox::ButtonRole Papel;
+        int Resposta;
+    };
+    QList<TBotao> Botoes;
+    switch (Flags & 0xF) {
+    case MB_OKCANCEL:
+        Botoes = {{QStringLiteral("OK"), QMessageBox::AcceptRole, IDOK},
+                  {QStringLiteral("Cancelar"), QMessageBox::RejectRole, IDCANCEL}};
+        break;
+    case MB_YESNOCANCEL:
+        Botoes = {{QStringLiteral("&Sim"), QMessageBox::YesRole, IDYES},
+                  {QStringLiteral("&Não"), QMessageBox::NoRole, IDNO},
+                  {QStringLiteral("Cancelar"), QMessageBox::RejectRole, IDCANCEL}};
+        break;
+    case MB_YESNO:
+        Botoes = {{QStringLiteral("&Sim"), QMessageBox::YesRole, IDYES},
+                  {QStringLiteral("&Não"), QMessageBox::NoRole, IDNO}};
+        break;
+    default:
+        Botoes = {{QStringLiteral("OK"), QMessageBox::AcceptRole, IDOK}};
+        break;
+    }
+    QList<QAbstractButton *> Criados;
+    for (const TBotao &B : Botoes)
+        Criados << Caixa.addButton(B.Texto, B.Papel);
+    Caixa.setDefaultButton(qobject_cast<QPushButton *>(Criados.first()));
+    Caixa.exec();
+    const int Indice = Criados.indexOf(Caixa.clickedButton());
+    if (Indice >= 0)
+        return Botoes.at(Indice).Resposta;
+    // Closed from the title bar: the answer a Windows box gives for its escape button.
+    return (Flags & 0xF) == MB_YESNO ? IDNO : ((Flags & 0xF) == MB_OK ? IDOK : IDCANCEL);
+}
+
+namespace TDialogos {
+
+void MensagemGanchoDefinir(TMensagemGancho Gancho)
+{
+    gMensagem = std::move(Gancho);
+}
+void ArquivoAbrirGanchoDefinir(TArquivoGancho Gancho)
+{
+    gAbrir = std::move(Gancho);
+}
+void ArquivoSalvarGanchoDefinir(TArquivoGancho Gancho)
+{
+    gSalvar = std::move(Gancho);
+}
+void PastaExibirGanchoDefinir(TPastaGancho Gancho)
+{
+    gPasta = std::move(Gancho);
+}
+
+QString ArquivoAbrir(QWidget *Pai, const QString &Titulo, const QString &Filtro,
+                     const QString &ExtensaoPadrao)
+{
+    if (gAbrir)
+        return gAbrir(Titulo, Filtro, QString());
+    QFileDialog Dialogo(Pai, Titulo, QString(), Filtro);
+    Dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    Dialogo.setFileMode(QFileDialog::ExistingFile);
+    Dialogo.setDefaultSuffix(ExtensaoPadrao);
+    if (Dialogo.exec() != QDialog::Accepted || Dialogo.selectedFiles().isEmpty())
+        return QString();
+    return Dialogo.selectedFiles().constFirst();
+}
+
+QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &NomeInicial)
+{
+    if (gSalvar)
+        return gSalvar(Titulo, QString(), NomeInicial);
+    QFileDialog Dialogo(Pai, Titulo);
+    Dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    Dialogo.selectFile(NomeInicial);
+    if (Dialogo.exec() != QDialog::Accepted || Dialogo.selectedFiles().isEmpty())
+        return QString();
+    return Dialogo.selectedFiles().constFirst();
+}
+
+void PastaExibir(const QString &Arquivo)
+{
+    if (gPasta) {
+        gPasta(Arquivo);
+        return;
+    }
+#ifdef Q_OS_WIN
+    QProcess Explorer;
+    Explorer.setProgram(QStringLiteral("explorer.exe"));
+    Explorer.setNativeArguments(
+        QStringLiteral("/select,\"%1\"").arg(QDir::toNativeSeparators(Arquivo)));
+    Explorer.startDetached();
+#else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Arquivo).absolutePath()));
+#endif
+}
+
+} // namespace TDialogos

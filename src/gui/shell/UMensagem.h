@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Message box styles and answers, numbered as the pages know them.
+enum : int
+{
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDYES = 6,
+    IDNO = 7,
+};
+
+// Shows a top-most, application-modal message box and returns the button pressed.
+int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags);
+
+// Seams: tests replace what would wait for a person or start another program.
+namespace TDialogos {
+using TMensagemGancho = std::function<int(const QString &Texto, const QString &Titulo, int Flags)>;
+using TArquivoGancho =
+    std::function<QString(const QString &Titulo, const QString &Filtro, const QString &Inicial)>;
+using TPastaGancho = std::function<void(const QString &Arquivo)>;
+
+void MensagemGanchoDefinir(TMensagemGancho Gancho);
+void ArquivoAbrirGanchoDefinir(TArquivoGancho Gancho);
+void ArquivoSalvarGanchoDefinir(TArquivoGancho Gancho);
+void PastaExibirGanchoDefinir(TPastaGancho Gancho);
+
+// Empty result: the user cancelled.
+QString ArquivoAbrir(QWidget *Pai, const QString &Titulo, const QString &Filtro,
+                     const QString &ExtensaoPadrao);
+QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &NomeInicial);
+// Opens the desktop's file manager on the folder of Arquivo.
+void PastaExibir(const QString &Arquivo);
+} // namespace TDialogos

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "UPerguntas.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The wizard's answers to a job's questions: a message box for an unknown server key, the text
+// viewer for a file to show (owned by Dono).
+class TPerguntasJanela final : public TPerguntas
+{
+public:
+    explicit TPerguntasJanela(QWidget *Dono) : fDono(Dono) {}
+
+    bool ChaveHostConfiar(const TChaveHost &Chave) override;
+    void ArquivoMostrar(const QString &Arquivo) override;
+
+private:
+    QPointer<QWidget> fDono;
+};

@@ -1,0 +1,97 @@
+#include "URelatoPagina.h"
+
+#include "UEstado.h"
+#include "UPassos.h"
+#include "UTexto.h"
+#include "fProgresso.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include <limits>
+
+TJanelaTransferencia::TJanelaTransferencia(const QString &Titulo)
+{
+    fJanela = new TfrmProgresso(TPassos::FormPrincipal());
+    // The transfer window never advances the wizard: the run page does when the copy ends.
+    fJanela->btnAvancar->hide();
+    fJanela->PassoGeral(Titulo);
+    fJanela->Passo(QString());
+    fJanela->show();
+    fInicio.start();
+    QCoreApplication::processEvents();
+}
+
+TJanelaTransferencia::~TJanelaTransferencia()
+{
+    delete fJanela.data();
+}
+
+void TJanelaTransferencia::Andamento(qint64 Feito, qint64 Total)
+{
+    TEstado::CancelamentoVerificar();
+    if (!fJanela)
+        return;
+    const bool Ultimo = Feito >= Total;
+    if (!Ultimo && fAtualizacao.isValid() && fAtualizacao.elapsed() < IntervaloMs)
+        return;
+    fAtualizacao.start();
+
+    // The window counts in int: large files are scaled down, keeping the ratio.
+    qint64 Valor = Feito, Maximo = Total;
+    while (Maximo > std::numeric_limits<int>::max()) {
+        Valor >>= 1;
+        Maximo >>= 1;
+    }
+    fJanela->SituacaoAtualMostrar(TTexto::Transferencia(Feito, Total, fInicio.elapsed()));
+    fJanela->NumeroPassos(int(Maximo));
+    fJanela->Passo(Valor);
+    TEstado::CancelamentoVerificar();
+}
+
+void TJanelaTransferencia::Conferindo()
+{
+    if (fJanela)
+        fJanela->SituacaoAtualMostrar(QStringLiteral("Conferindo a cópia no servidor..."));
+    QCoreApplication::processEvents();
+}
+
+void TRelatoPagina::Etapa(const QString &Texto)
+{
+    TEstado::CancelamentoVerificar();
+    if (fPagina)
+        fPagina->Passo(Texto);
+}
+
+void TRelatoPagina::Situacao(const QString &Texto)
+{
+    TEstado::CancelamentoVerificar();
+    if (fPagina)
+        fPagina->SituacaoAtualMostrar(Texto);
+}
+
+void TRelatoPagina::Andamento(qint64, qint64)
+{
+    TEstado::CancelamentoVerificar();
+}
+
+std::unique_ptr<TTransferenciaRelato> TRelatoPagina::TransferenciaIniciar(const QString &Titulo)
+{
+    return std::make_unique<TJanelaTransferencia>(Titulo);
+}
+
+void TRelatoSituacao::Situacao(const QString &Texto)
+{
+    TEstado::CancelamentoVerificar();
+    fMostrar(Texto);
+}
+
+void TRelatoSituacao::Andamento(qint64, qint64)
+{
+    TEstado::CancelamentoVerificar();
+}
+
+std::unique_ptr<TTransferenciaRelato> TRelatoSituacao::TransferenciaIniciar(const QString &Titulo)
+{
+    return std::make_unique<TJanelaTransferencia>(Titulo);
+}

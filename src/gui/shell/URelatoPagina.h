@@ -1,0 +1,67 @@
+#pragma once
+
+#include "URelato.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <functional>
+
+#include "fProgresso.h"
+
+// A copy's own window, as the wizard shows it: bar, bytes done of total, speed and time left,
+// redrawn at most every IntervaloMs and always at the end. Its "Avançar" never shows.
+class TJanelaTransferencia final : public TTransferenciaRelato
+{
+public:
+    explicit TJanelaTransferencia(const QString &Titulo);
+    ~TJanelaTransferencia() override;
+    TJanelaTransferencia(const TJanelaTransferencia &) = delete;
+    TJanelaTransferencia &operator=(const TJanelaTransferencia &) = delete;
+
+    void Andamento(qint64 Feito, qint64 Total) override;
+    void Conferindo() override;
+
+    TfrmProgresso *Janela() const { return fJanela.data(); }
+
+    static constexpr qint64 IntervaloMs = 250;
+
+private:
+    QPointer<TfrmProgresso> fJanela;
+    QElapsedTimer fInicio;
+    QElapsedTimer fAtualizacao;
+};
+
+// A job's report shown on a run page: steps count on the page's bar, the status goes to its
+// current-step line, copies get their own window.
+class TRelatoPagina final : public TRelato
+{
+public:
+    explicit TRelatoPagina(TfrmProgresso &Pagina) : fPagina(&Pagina) {}
+
+    void Etapa(const QString &Texto) override;
+    void Situacao(const QString &Texto) override;
+    void Andamento(qint64 Feito, qint64 Total) override;
+    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo) override;
+
+private:
+    QPointer<TfrmProgresso> fPagina;
+};
+
+// A job's report shown on a page's one status line (the browser, the upload page).
+class TRelatoSituacao final : public TRelato
+{
+public:
+    explicit TRelatoSituacao(std::function<void(const QString &)> Mostrar)
+        : fMostrar(std::move(Mostrar))
+    {
+    }
+
+    void Etapa(const QString &Texto) override { Situacao(Texto); }
+    void Situacao(const QString &Texto) override;
+    void Andamento(qint64 Feito, qint64 Total) override;
+    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo) override;
+
+private:
+    std::function<void(const QString &)> fMostrar;
+};

@@ -1,0 +1,49 @@
+#include "fInicio.h"
+#include "ui_fInicio.h"
+
+#include "UAplicacao.h"
+#include "UEstado.h"
+#include "UMensagem.h"
+#include "UPassos.h"
+
+#include <QPushButton>
+
+TfrmInicio::TfrmInicio(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmInicio>())
+{
+    ui->setupUi(this);
+    ui->lblVersao->setText(Versao());
+    TPassos::FormPrincipalDefinir(this);
+    TAplicacao::ExcecaoTratadorDefinir(&TfrmInicio::ApplicationEventsException);
+}
+
+TfrmInicio::~TfrmInicio() = default;
+
+QString TfrmInicio::Versao()
+{
+    return QStringLiteral(ORVA_VERSAO);
+}
+
+void TfrmInicio::btnAvancarClick()
+{
+    // The welcome page stays visible beneath the wizard, but can no longer be used.
+    btnAvancar->setEnabled(false);
+    btnCancelar->setEnabled(false);
+    TPassos::OpcoesMostrar(this);
+}
+
+void TfrmInicio::ApplicationEventsException(const QString &Mensagem)
+{
+    MensagemMostrar(Mensagem, TAplicacao::Titulo(), MB_ICONERROR);
+    try {
+        const QString Dump = TEstado::DumpNome();
+        if (Dump.isEmpty())
+            return;
+        if (MensagemMostrar(
+                QStringLiteral("Ocorreu um erro durante a execução da atualização, mas "
+                               "há um arquivo de dump disponível. Você deseja exibi-lo?"),
+                TAplicacao::Titulo(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            TDialogos::PastaExibir(Dump);
+    } catch (...) {
+        // The dump offer is a courtesy: its own failures stay silent.
+    }
+}

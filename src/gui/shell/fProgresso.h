@@ -1,0 +1,64 @@
+#pragma once
+
+#include "fPasso.h"
+
+#include <exception>
+#include <functional>
+
+namespace Ui {
+class TfrmProgresso;
+}
+class QLabel;
+class QProgressBar;
+
+// The base of the run pages: a general line, a current-step line and a bar driven by a step
+// counter. Every update serves the GUI's events, which keeps the window alive during the work.
+class TfrmProgresso : public TfrmPasso
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmProgresso)
+
+public:
+    static constexpr int AlturaProgresso = 423;
+
+    explicit TfrmProgresso(QWidget *Dono = nullptr);
+    ~TfrmProgresso() override;
+
+    void NumeroPassos(int Quant);
+    // One step done, with its description.
+    void Passo(const QString &Descricao);
+    // Sets the position; at 99.5 % of the total the bar is full and "Avançar" usable.
+    void Passo(qint64 Valor);
+    void PassoGeral(const QString &Descricao);
+    void Finalizar(const QString &Texto);
+    // Current-step line alone, without counting a step.
+    void SituacaoAtualMostrar(const QString &Texto);
+
+    qint64 PassoValor() const { return fPasso; }
+    qint64 PassosTotal() const { return fPassosCont; }
+
+    QLabel *lblSituacaoGeral() const;
+    QLabel *lblSituacaoAtual() const;
+    QProgressBar *ProgressBar() const;
+
+protected:
+    // The one way the run pages run their work: once per page, the page busy meanwhile,
+    // "Avançar" held until the work succeeds (then Finalizar(Sucesso) and "Avançar" enabled).
+    // A failure leaves "Avançar" off and goes to FalhaTratar; a stop the user asked for is
+    // reported nowhere.
+    void ExecutarUmaVez(const QString &Sucesso, const std::function<void()> &Trabalho);
+    // Shows the failure's reason on the page, then hands the error to the application's error
+    // handler. The download run page consumes it instead.
+    virtual void FalhaTratar(const QString &Motivo, std::exception_ptr Erro);
+    bool Executado() const { return fExecutado; }
+
+    // While a run holds "Avançar", the counter never enables it; the run does at its end.
+    void AvancarReter(bool Reter) { fAvancarRetido = Reter; }
+
+private:
+    std::unique_ptr<Ui::TfrmProgresso> ui;
+    qint64 fPasso = 0;
+    qint64 fPassosCont = 0;
+    bool fAvancarRetido = false;
+    bool fExecutado = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "fPasso.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TBDUsuario;
+class TfrmProgresso;
+namespace Ui {
+class TfrmTarefas;
+}
+
+// The update's task list: "Abrir a atualização" unpacks a package into a fresh folder and lists
+// the manifest's tasks for the installed version; the user may edit the list before the run.
+class TfrmTarefas final : public TfrmPasso
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmTarefas)
+
+public:
+    explicit TfrmTarefas(QWidget *Dono = nullptr);
+    ~TfrmTarefas() override;
+
+    // Opens the package ArquivoNome anew: version query, new folder, new list.
+    void PacoteAbrir(const QString &ArquivoNome);
+    // Installed version from the database; also kept as Versao().
+    QString VersaoObter(const TBDUsuario &Usuario);
+    // Runs every line of the list as it stands now, in order, reporting to frmProgresso.
+    void Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgresso);
+
+    // The list as the user left it.
+    QStringList Tarefas() const;
+    // Folder of the last package opened, with a trailing separator.
+    const QString &Destino() const { return fDestino; }
+    const QString &Versao() const { return fVersao; }
+
+private:
+    void btnAbrirClick();
+
+    std::unique_ptr<Ui::TfrmTarefas> ui;
+    QString fDestino;
+    QString fVersao;
+};

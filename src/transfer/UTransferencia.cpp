@@ -1,0 +1,93 @@
+#include "UTransferencia.h"
+
+#include "U7Zip.h"
+#include "UArquivosRemotos.h"
+#include "UExecUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace TTransferencia {
+
+QList<TCategoria> Listar(const TBackupUsuario &Usuario, const QString &Diretorio,
+                         TPerguntas &Perguntas, TRelato &Relato)
+{
+    TBackup Backup(Perguntas, Relato);
+    Relato.Situacao(QStringLiteral("Fazendo login na nuvem"));
+    Backup.Login(Usuario);
+
+    Relato.Situacao(QStringLiteral("Obtendo a lista de diretórios"));
+    QList<TCategoria> Categorias;
+    for (const QString &Entrada : TArquivosRemotos::DiretoriosListar(Backup.Cliente(), Diretorio))
+        Categorias.append({Entrada, {}});
+    const int n = int(Categorias.size());
+    for (int i = 0; i < n; ++i) {
+        TCategoria &Categoria = Categorias[i];
+        Relato.Situacao(QStringLiteral("Obtendo os arquivos do diretório  (%1 de %2)\n%3")
+                            .arg(i + 1)
+                            .arg(n)
+                            .arg(Categoria.Entrada));
+        Categoria.Arquivos =
+            TArquivosRemotos::ArquivosListar(Backup.Cliente(), Diretorio, Categoria.Entrada);
+    }
+    return Categorias;
+}
+
+void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QString &Destino,
+            TPerguntas &Perguntas, TRelato &Relato)
+{
+    TBackup Backup(Perguntas, Relato);
+    Relato.Etapa(QStringLiteral("Fazendo login na nuvem"));
+    Backup.Login(Usuario);
+
+    if (!QDir(Destino).exists() && !QDir().mkdir(Destino))
+        throw EOrvaErro(QStringLiteral("Erro ao criar o diretório de destino: %1")
+                            .arg(QDir::toNativeSeparators(Destino)));
+
+    const int Total = int(Arquivos.size());
+    // Files of the same name from different folders are all kept, under numbered names.
+    QSet<QString> Usados;
+    for (int i = 0; i < Total; ++i) {
+        Relato.Etapa(
+            QStringLiteral("Fazendo o download dos arquivos (%1 de %2)").arg(i + 1).arg(Total));
+        const QString Nome =
+            TArquivosRemotos::NomeNumerado(TArquivosRemotos::ArquivoNome(Arquivos.at(i)), Usados);
+        const QString Local = Destino + Nome;
+        Backup.Download(Arquivos.at(i), Local);
+        const int Ponto = Nome.lastIndexOf(QLatin1Char('.'));
+        if (Ponto >= 0 && Nome.mid(Ponto) == QLatin1String(".7z"))
+            T7Zip().Extrair(Local, Destino, QString());
+    }
+}
+
+QString Enviar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QString &Diretorio,
+               TPerguntas &Perguntas, TRelato &Relato)
+{
+    // Only the temporary folder is wanted; the empty file made to find it is ours to remove.
+    const QString Temporario = TExecUtils::ArquivoTemporarioNome();
+    if (Temporario.isEmpty())
+        throw EOrvaErro(QStringLiteral("Não foi possível usar a pasta temporária"));
+    QFile::remove(Temporario);
+    const QString Arquivo =
+        QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() + QStringLiteral("/temp.7z"));
+
+    if (QFileInfo::exists(Arquivo) && !QFile::remove(Arquivo)) {
+        Relato.Situacao(
+            QStringLiteral("Não foi possível substituir o arquivo de atualização existente"));
+        return QString();
+    }
+    Relato.Situacao(QStringLiteral("Compactando os arquivos..."));
+    T7Zip().Compactar(Arquivos, Arquivo, QString());
+
+    const QString Nuvem = QStringLiteral("./") + Diretorio + QFileInfo(Arquivo).fileName();
+    TBackup Backup(Perguntas, Relato);
+    Relato.Situacao(QStringLiteral("Fazendo login na nuvem"));
+    Backup.Login(Usuario);
+    Relato.Situacao(QStringLiteral("Enviando o backup para a nuvem"));
+    Backup.Realizar(Arquivo, Nuvem);
+    return Nuvem;
+}
+
+} // namespace TTransferencia

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "UBackup.h"
+#include "UPerguntas.h"
+#include "URelato.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The jobs of the download and upload tasks, widget-free: list a remote folder, fetch ticked
+// files, pack and send files. Status lines go to TRelato::Situacao, steps to TRelato::Etapa.
+namespace TTransferencia {
+
+// One folder of a remote listing: its entry ("Manuais/", or "/" for the folder itself) and its
+// files in listing order.
+struct TCategoria
+{
+    QString Entrada;
+    QStringList Arquivos;
+};
+
+// Logs in and lists Diretorio ("./entrega/" style, ending in "/"): its subfolders, then itself.
+QList<TCategoria> Listar(const TBackupUsuario &Usuario, const QString &Diretorio,
+                         TPerguntas &Perguntas, TRelato &Relato);
+
+// Logs in, makes Destino (one level) and fetches each remote path into it under its own name
+// (numbered when taken); ".7z" archives are unpacked beside themselves. One step for the login
+// and one per file.
+void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QString &Destino,
+            TPerguntas &Perguntas, TRelato &Relato);
+
+// Packs Arquivos into "temp.7z" in the temporary folder and sends it to "./" + Diretorio
+// ("dados/temp/"), proven by SHA-512. Returns the remote path, or an empty text when an old
+// archive could not be replaced (said on the status line; nothing sent).
+QString Enviar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QString &Diretorio,
+               TPerguntas &Perguntas, TRelato &Relato);
+
+} // namespace TTransferencia

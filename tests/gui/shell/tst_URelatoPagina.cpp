@@ -1,0 +1,86 @@
+#include "UEstado.h"
+#include "URelatoPagina.h"
+#include "UTesteShell.h"
+#include "fProgresso.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+// How a job's reports look in the wizard: a run page's steps and status, a copy's own window.
+class tst_URelatoPagina : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> fPrincipal;
+
+private Q_SLOTS:
+    void initTestCase() { fPrincipal = std::make_unique<QWidget>(); }
+    void init() { TestePassosReiniciar(fPrincipal.get()); }
+
+    // The copy's window: texts, bar, 64-bit totals, "Avançar" never offered, cancel.
+    void janelaTransferencia()
+    {
+        QPointer<TfrmProgresso> Janela;
+        {
+            TJanelaTransferencia Envio(QStringLiteral("Enviado o backup para a nuvem"));
+            Janela = Envio.Janela();
+            QVERIFY(Janela && Janela->isVisible());
+            QCOMPARE(Janela->parentWidget(), fPrincipal.get());
+            QCOMPARE(Janela->lblSituacaoGeral()->text(),
+                     QStringLiteral("Enviado o backup para a nuvem"));
+            QCOMPARE(Janela->lblSituacaoAtual()->text(), QString());
+            Envio.Andamento(500, 1000);
+            QCOMPARE(Janela->ProgressBar()->value(), 50);
+            QVERIFY(Janela->lblSituacaoAtual()->text().startsWith(
+                QStringLiteral("500 bytes de 1.000 bytes")));
+            // A report right after another is not drawn, the last one always is.
+            Envio.Andamento(600, 1000);
+            QCOMPARE(Janela->ProgressBar()->value(), 50);
+            const qint64 GiB = 1024LL * 1024 * 1024;
+            Envio.Andamento(5 * GiB, 5 * GiB);
+            QCOMPARE(Janela->ProgressBar()->value(), 100);
+            QVERIFY(
+                Janela->lblSituacaoAtual()->text().startsWith(QStringLiteral("5,0 GB de 5,0 GB")));
+            QTest::qWait(TJanelaTransferencia::IntervaloMs + 50);
+            Envio.Andamento(3 * GiB, 4 * GiB);
+            QCOMPARE(Janela->ProgressBar()->value(), 75);
+            QVERIFY(!Janela->btnAvancar->isVisible());
+            Envio.Conferindo();
+            QCOMPARE(Janela->lblSituacaoAtual()->text(),
+                     QStringLiteral("Conferindo a cópia no servidor..."));
+        }
+        QVERIFY(!Janela); // the window goes with the copy
+
+        TJanelaTransferencia Baixa(QStringLiteral("Fazendo o download do arquivo..."));
+        QVERIFY(!Baixa.Janela()->btnAvancar->isVisible());
+        // "Cancelar" on the window stops the copy at its next report.
+        QTest::mouseClick(Baixa.Janela()->btnCancelar, Qt::LeftButton);
+        QCOMPARE(TesteErro([&] { Baixa.Andamento(1, 10); }), QStringLiteral("<cancelado>"));
+    }
+
+    // Steps count on the page's bar, the status goes to its current-step line.
+    void pagina()
+    {
+        TfrmProgresso Pagina(fPrincipal.get());
+        Pagina.NumeroPassos(2);
+        TRelatoPagina Relato(Pagina);
+        Relato.Etapa(QStringLiteral("Criando o backup"));
+        QCOMPARE(Pagina.ProgressBar()->value(), 50);
+        QCOMPARE(Pagina.lblSituacaoAtual()->text(), QStringLiteral("Criando o backup"));
+        Relato.Situacao(QStringLiteral("Criando o backup — 35 MB"));
+        QCOMPARE(Pagina.ProgressBar()->value(), 50);
+        QCOMPARE(Pagina.lblSituacaoAtual()->text(), QStringLiteral("Criando o backup — 35 MB"));
+        TEstado::CancelamentoPedir();
+        QCOMPARE(TesteErro([&] { Relato.Etapa(QStringLiteral("x")); }),
+                 QStringLiteral("<cancelado>"));
+    }
+};
+
+QTEST_MAIN(tst_URelatoPagina)
+#include "tst_URelatoPagina.moc"

@@ -1,0 +1,454 @@
+#include "U7Zip.h"
+#include "UAplicacao.h"
+#include "UArquivosRemotos.h"
+#include "ULibSSH2.h"
+#include "UMensagem.h"
+#include "UTesteShell.h"
+#include "UTesteTransfer.h"
+#include "fArquivosDownload.h"
+#include "fProgressoDownload.h"
+#include "fTermino.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+using TArvore = QList<QPair<QString, QStringList>>;
+
+TArvore Arvore(QTreeWidget *Grid)
+{
+    TArvore Resultado;
+    for (int c = 0; c < Grid->topLevelItemCount(); ++c) {
+        QStringList Arquivos;
+        for (int f = 0; f < Grid->topLevelItem(c)->childCount(); ++f)
+            Arquivos << Grid->topLevelItem(c)->child(f)->text(0);
+        Resultado.append({Grid->topLevelItem(c)->text(0), Arquivos});
+    }
+    return Resultado;
+}
+
+void Marcar(QTreeWidget *Grid, const QString &Categoria, const QString &Arquivo)
+{
+    for (int c = 0; c < Grid->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *Cat = Grid->topLevelItem(c);
+        for (int f = 0; Cat->text(0) == Categoria && f < Cat->childCount(); ++f)
+            if (Cat->child(f)->text(0) == Arquivo) {
+                Cat->child(f)->setCheckState(0, Qt::Checked);
+                return;
+            }
+    }
+    qFatal("linha %s%s não encontrada", qPrintable(Categoria), qPrintable(Arquivo));
+}
+
+QByteArray Aleatorio(int Tamanho)
+{
+    QByteArray b(Tamanho, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), Tamanho / 4);
+    return b;
+}
+
+QString Separado(const QString &Pasta)
+{
+    return QDir::toNativeSeparators(Pasta) + QDir::separator();
+}
+
+} // namespace
+
+class tst_fArquivosDownload : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fDir;
+    std::unique_ptr<QWidget> fPrincipal;
+    std::unique_ptr<TTesteRespostas> fRespostas;
+
+    static QTreeWidget *Grid(QWidget *Pagina, const char *Nome)
+    {
+        return TesteCampo<QTreeWidget>(Pagina, Nome);
+    }
+
+    // Remote content as the server's account sees it, for a 7z made here.
+    QByteArray Arquivo7z(const QString &Nome, const QByteArray &Conteudo,
+                         const QString &Senha = QString())
+    {
+        QTemporaryDir Pasta;
+        const QString Dentro = Pasta.filePath(Nome);
+        ArquivoCriar(Dentro, Conteudo);
+        T7Zip().Compactar(Dentro, Pasta.filePath(QStringLiteral("a.7z")), Senha);
+        return ArquivoLer(Pasta.filePath(QStringLiteral("a.7z")));
+    }
+
+    // From the login page to the browser with its delivery area loaded.
+    TfrmArquivosDownload *NavegadorAbrir(int Porta = TSSHDTeste::Porta(),
+                                         const QString &Senha = TSSHDTeste::Senha())
+    {
+        TfrmLoginBackup *Login = LoginPreencher(Porta, Senha);
+        QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
+        auto *Navegador = TPassos::PassoObter<TfrmArquivosDownload>();
+        const bool Carregou = QTest::qWaitFor(
+            [&] {
+                return TesteCampo<QLabel>(Navegador, "lblSituacao")->text() !=
+                           QStringLiteral("Carregando...") &&
+                       TesteCampo<QPushButton>(Navegador, "btnTransferenciaTemporaria")
+                           ->isEnabled();
+            },
+            20000);
+        return Carregou ? Navegador : nullptr;
+    }
+
+    void TempCarregar(TfrmArquivosDownload *Navegador, const QString &Base)
+    {
+        auto *Edit = TesteCampo<QLineEdit>(Navegador, "edtBase");
+        Edit->clear();
+        QTest::keyClicks(Edit, Base);
+        QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnTransferenciaTemporaria"),
+                          Qt::LeftButton);
+    }
+
+    void DestinoEscolher(TfrmArquivosDownload *Navegador, const QString &Pasta)
+    {
+        fRespostas->ArquivoResponder(Pasta + QStringLiteral("/Download"));
+        QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
+    }
+
+    // "Avançar" on the browser; the new run page once it has finished.
+    TfrmProgressoDownload *Baixar(TfrmArquivosDownload *Navegador)
+    {
+        QTest::mouseClick(Navegador->btnAvancar, Qt::LeftButton);
+        TfrmProgressoDownload *Pagina = nullptr;
+        for (TfrmProgressoDownload *p : fPrincipal->findChildren<TfrmProgressoDownload *>())
+            if (p->isVisible())
+                Pagina = p;
+        if (!Pagina)
+            return nullptr;
+        return QTest::qWaitFor([&] { return Pagina->btnAvancar->isEnabled(); }, 30000) ? Pagina
+                                                                                       : nullptr;
+    }
+
+    QStringList Erros() const
+    {
+        QStringList Textos;
+        for (const auto &m : fRespostas->Mensagens)
+            Textos << m.Texto;
+        return Textos;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fDir.isValid());
+        fPrincipal = std::make_unique<QWidget>();
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
+    }
+
+    void init()
+    {
+        TestePassosReiniciar(fPrincipal.get());
+        fRespostas = std::make_unique<TTesteRespostas>();
+        TPassos::PassoIncluir<TfrmLoginBackup>();
+        TPassos::PassoIncluir<TfrmArquivosDownload>();
+        TPassos::PassoIncluir<TfrmProgressoDownload>();
+        TPassos::PassoIncluir<TfrmTermino>();
+        for (const char *Pasta : {"entrega", "dados"})
+            QDir(TSSHDTeste::Home() + QLatin1Char('/') + QLatin1String(Pasta)).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        qDeleteAll(fPrincipal->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+        fRespostas.reset();
+    }
+
+    void navegar()
+    {
+        TSSHDTeste::Gravar(QStringLiteral("entrega/b/dois.txt"), "2");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/a/um.txt"), "1");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/r.zip"), "r");
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/Docs/Maior.txt"), "M");
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/docs/menor.txt"), "m");
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/docs/outro.txt"), "o");
+
+        TfrmArquivosDownload *Navegador = NavegadorAbrir();
+        QVERIFY(Navegador);
+        QVERIFY(TesteCampo<QWidget>(Navegador, "panSituacao")->isHidden());
+        QVERIFY2(Erros().isEmpty(), qPrintable(Erros().join(QLatin1Char('\n'))));
+        QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")),
+                 (TArvore{{"a/", {"um.txt"}}, {"b/", {"dois.txt"}}, {"/", {"x.txt"}}}));
+        QVERIFY(Arvore(Grid(Navegador, "grdTemp")).isEmpty());
+
+        // The base directory label, and the page held while a load runs: clicks on "Avançar"
+        // and "Carregar diretório" then do nothing (no download from a half-filled tree, no
+        // second load).
+        auto *Diretorio = TesteCampo<QLabel>(Navegador, "lblDiretorio");
+        QCOMPARE(Diretorio->text(), QStringLiteral("/temp/"));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Navegador, "edtBase"), QStringLiteral("dados/"));
+        QCOMPARE(Diretorio->text(), QStringLiteral("dados/temp/"));
+        auto *Carregar = TesteCampo<QPushButton>(Navegador, "btnTransferenciaTemporaria");
+        QList<bool> Ocupada;
+        QTimer Vigia;
+        QStringList Situacoes;
+        const int Passo = TPassos::PassoAtual();
+        connect(&Vigia, &QTimer::timeout, [&] {
+            const QString Texto = TesteCampo<QLabel>(Navegador, "lblSituacao")->text();
+            if (Texto.startsWith(QStringLiteral("Obtendo os arquivos"))) {
+                Ocupada << Navegador->Ocupado();
+                if (!Situacoes.contains(Texto)) {
+                    Situacoes << Texto;
+                    QTest::mouseClick(Navegador->btnAvancar, Qt::LeftButton);
+                    QTest::mouseClick(Carregar, Qt::LeftButton);
+                }
+            }
+        });
+        Vigia.start(0);
+        TempCarregar(Navegador, QStringLiteral("dados"));
+        Vigia.stop();
+        QVERIFY(!Ocupada.isEmpty());
+        QVERIFY(!Ocupada.contains(false));
+        QVERIFY(!Navegador->Ocupado());
+        QCOMPARE(TPassos::PassoAtual(), Passo);
+        QVERIFY(Navegador->isVisible());
+        QCOMPARE(Diretorio->text(), QStringLiteral("dados/temp/"));
+        QCOMPARE(Situacoes.size(), 3);
+        QCOMPARE(Situacoes.last(), QStringLiteral("Obtendo os arquivos do diretório  (3 de 3)\n/"));
+        QCOMPARE(Situacoes.first(), QStringLiteral("Obtendo os arquivos do diretório  (1 de 3)\n") +
+                                        Grid(Navegador, "grdTemp")->topLevelItem(0)->text(0));
+
+        // Docs/ and docs/ each keep their own files.
+        QMap<QString, QStringList> Temp;
+        for (const auto &[Categoria, Arquivos] : Arvore(Grid(Navegador, "grdTemp")))
+            Temp.insert(Categoria, Arquivos);
+        QCOMPARE(Temp.keys(), (QStringList{"/", "Docs/", "docs/"}));
+        QCOMPARE(Temp.value(QStringLiteral("Docs/")), QStringList{"Maior.txt"});
+        QCOMPARE(Temp.value(QStringLiteral("docs/")), (QStringList{"menor.txt", "outro.txt"}));
+        QCOMPARE(Temp.value(QStringLiteral("/")), QStringList{"r.zip"});
+        QCOMPARE(Grid(Navegador, "grdTemp")->topLevelItem(2)->text(0), QStringLiteral("/"));
+
+        Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("/"), QStringLiteral("x.txt"));
+        Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("a/"), QStringLiteral("um.txt"));
+        Marcar(Grid(Navegador, "grdTemp"), QStringLiteral("/"), QStringLiteral("r.zip"));
+        Marcar(Grid(Navegador, "grdTemp"), QStringLiteral("docs/"), QStringLiteral("outro.txt"));
+        const QStringList Esperado{"./entrega/a/um.txt", "./entrega//x.txt",
+                                   "./dados/temp/docs/outro.txt", "./dados/temp//r.zip"};
+        QCOMPARE(Navegador->Arquivos(), Esperado);
+        // Frozen by the first call.
+        Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("b/"), QStringLiteral("dois.txt"));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Navegador, "edtBase"), QStringLiteral("x"));
+        QCOMPARE(Navegador->Arquivos(), Esperado);
+    }
+
+    void destino()
+    {
+        TfrmArquivosDownload *Navegador = NavegadorAbrir();
+        QVERIFY(Navegador);
+        const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QCOMPARE(Navegador->DestinoLocal(),
+                 Separado(Desktop + QLatin1Char('/') +
+                          QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+
+        DestinoEscolher(Navegador, fDir.filePath(QStringLiteral("Baixados")));
+        QCOMPARE(fRespostas->ArquivosPerguntados.size(), 1);
+        QCOMPARE(Navegador->DestinoLocal(), Separado(fDir.filePath(QStringLiteral("Baixados"))));
+        // A cancelled dialog leaves the destination alone.
+        QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
+        QCOMPARE(Navegador->DestinoLocal(), Separado(fDir.filePath(QStringLiteral("Baixados"))));
+        QVERIFY(TesteCampo<QPushButton>(Navegador, "btnAbrir")->isEnabled());
+    }
+
+    void carregarErro()
+    {
+        TfrmArquivosDownload *Navegador =
+            NavegadorAbrir(TSSHDTeste::Porta(), QStringLiteral("errada"));
+        QVERIFY(Navegador);
+        QTRY_COMPARE(fRespostas->Mensagens.size(), 1);
+        QVERIFY2(fRespostas->Mensagens.at(0).Texto.contains(QStringLiteral("Authentication")),
+                 qPrintable(fRespostas->Mensagens.at(0).Texto));
+        QCOMPARE(fRespostas->Mensagens.at(0).Flags & 0xF0, int(MB_ICONERROR));
+        QVERIFY(!TesteCampo<QWidget>(Navegador, "panSituacao")->isHidden());
+        QCOMPARE(TesteCampo<QLabel>(Navegador, "lblSituacao")->text(),
+                 QStringLiteral("Fazendo login na nuvem"));
+        // Loaded once: showing the page again does not retry.
+        Navegador->hide();
+        Navegador->show();
+        QTest::qWait(200);
+        QCOMPARE(fRespostas->Mensagens.size(), 1);
+    }
+
+    void baixar()
+    {
+        const QByteArray Grande = Aleatorio(3 * 1024 * 1024 + 7);
+        const QByteArray Zip = Aleatorio(1000);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/pacote.7z"),
+                           Arquivo7z(QStringLiteral("conteudo.txt"), "dentro"));
+        TSSHDTeste::Gravar(QStringLiteral("entrega/B.7Z"),
+                           Arquivo7z(QStringLiteral("maiusculo.txt"), "nao"));
+        TSSHDTeste::Gravar(QStringLiteral("entrega/c.zip"), Zip);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/a/mesmo.txt"), "A");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/b/mesmo.txt"), "B");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/pasta ção/relatório 1.txt"), "relatório");
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/grande.bin"), Grande);
+
+        TfrmArquivosDownload *Navegador = NavegadorAbrir();
+        QVERIFY(Navegador);
+        QTreeWidget *Entrega = Grid(Navegador, "grdArquivos");
+        for (int c = 0; c < Entrega->topLevelItemCount(); ++c)
+            for (int f = 0; f < Entrega->topLevelItem(c)->childCount(); ++f)
+                Entrega->topLevelItem(c)->child(f)->setCheckState(0, Qt::Checked);
+        TempCarregar(Navegador, QStringLiteral("dados"));
+        Marcar(Grid(Navegador, "grdTemp"), QStringLiteral("/"), QStringLiteral("grande.bin"));
+        // A destination one level below an existing folder is made by the run.
+        const QString Saida = fDir.filePath(QStringLiteral("saida"));
+        DestinoEscolher(Navegador, Saida);
+
+        // "Avançar" stays held while the run goes on, although the bar is full from the second
+        // file.
+        QList<bool> Habilitado;
+        QTimer Vigia;
+        connect(&Vigia, &QTimer::timeout, [&] {
+            for (TfrmProgressoDownload *p : fPrincipal->findChildren<TfrmProgressoDownload *>())
+                if (p->lblSituacaoGeral()->text() ==
+                        QStringLiteral("Realizando o download do arquivo") &&
+                    p->PassoValor() >= 2)
+                    Habilitado << p->btnAvancar->isEnabled();
+        });
+        Vigia.start(0);
+        TfrmProgressoDownload *Pagina = Baixar(Navegador);
+        Vigia.stop();
+        QVERIFY(Pagina);
+        QCOMPARE(Pagina->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
+        QVERIFY2(Erros().isEmpty(), qPrintable(Erros().join(QLatin1Char('\n'))));
+        QVERIFY(!Habilitado.isEmpty());
+        QVERIFY(!Habilitado.contains(true));
+        QCOMPARE(Navegador->DestinoLocal(), Separado(Saida));
+
+        const QString Home = TSSHDTeste::Home();
+        QStringList Esperados{"pacote.7z",     "conteudo.txt",    "B.7Z",      "c.zip", "mesmo.txt",
+                              "mesmo (2).txt", "relatório 1.txt", "grande.bin"};
+        QDir Pasta(Saida);
+        QStringList Obtidos = Pasta.entryList(QDir::Files);
+        std::sort(Esperados.begin(), Esperados.end());
+        QCOMPARE(Obtidos, Esperados);
+        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("conteudo.txt"))), QByteArray("dentro"));
+        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("mesmo.txt"))), QByteArray("A"));
+        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("mesmo (2).txt"))), QByteArray("B"));
+        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("relatório 1.txt"))),
+                 QByteArray("relatório"));
+        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("grande.bin"))), Grande);
+        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("c.zip"))), Zip);
+        for (const char *Nome : {"pacote.7z", "B.7Z"})
+            QCOMPARE(ArquivoLer(Pasta.filePath(QLatin1String(Nome))),
+                     ArquivoLer(Home + QStringLiteral("/entrega/") + QLatin1String(Nome)));
+
+        QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
+        QVERIFY(Pagina->isHidden());
+        QVERIFY(TPassos::PassoObter<TfrmTermino>()->isVisible());
+    }
+
+    void falha_data()
+    {
+        QTest::addColumn<int>("Caso");
+        QTest::newRow("arquivo removido depois da lista") << 0;
+        QTest::newRow("7z com senha") << 1;
+        QTest::newRow("destino sem pasta pai") << 2;
+        QTest::newRow("servidor parado") << 3;
+    }
+    void falha()
+    {
+        QFETCH(int, Caso);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
+        TSSHDTeste::Gravar(
+            QStringLiteral("entrega/y.7z"),
+            Arquivo7z(QStringLiteral("y.txt"), "y", Caso == 1 ? QStringLiteral("s") : QString()));
+        std::unique_ptr<TSSHDExtra> Extra;
+        if (Caso == 3) {
+            Extra = std::make_unique<TSSHDExtra>();
+            fRespostas->Responder(IDYES); // the new server's key
+        }
+        TfrmArquivosDownload *Navegador =
+            NavegadorAbrir(Extra ? Extra->Porta() : TSSHDTeste::Porta());
+        QVERIFY(Navegador);
+        QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")), (TArvore{{"/", {"x.txt", "y.7z"}}}));
+        Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("/"), QStringLiteral("x.txt"));
+        Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("/"), QStringLiteral("y.7z"));
+        QString Saida = fDir.filePath(QStringLiteral("falha%1").arg(Caso));
+        if (Caso == 2)
+            Saida += QStringLiteral("/nao/existe");
+        DestinoEscolher(Navegador, Saida);
+        if (Caso == 0)
+            QVERIFY(QFile::remove(TSSHDTeste::Home() + QStringLiteral("/entrega/y.7z")));
+        Extra.reset();
+        const int Mensagens = int(fRespostas->Mensagens.size());
+
+        TfrmProgressoDownload *Falhou = Baixar(Navegador);
+        QVERIFY(Falhou);
+        QCOMPARE(Falhou->lblSituacaoGeral()->text(),
+                 QStringLiteral("Erro ao fazer o download do arquivo"));
+        QVERIFY(Falhou->DownloadErro());
+        QCOMPARE(fRespostas->Mensagens.size(), Mensagens); // consumed, not shown in a box
+        // ... but its reason stays on the current-step line.
+        QVERIFY(!Falhou->lblSituacaoAtual()->text().isEmpty());
+        if (Caso == 2)
+            QVERIFY(Falhou->lblSituacaoAtual()->text().startsWith(
+                QStringLiteral("Erro ao criar o diretório de destino")));
+        const QDir Pasta(Saida);
+        QCOMPARE(Pasta.exists(QStringLiteral("x.txt")), Caso == 0 || Caso == 1);
+        QCOMPARE(Pasta.exists(QStringLiteral("y.7z")), Caso == 1);
+        QVERIFY(!Pasta.exists(QStringLiteral("y.txt")));
+
+        // Back to the browser as it was; a new run from there succeeds once the cause is gone.
+        QTest::mouseClick(Falhou->btnAvancar, Qt::LeftButton);
+        QVERIFY(Falhou->isHidden());
+        QVERIFY(Navegador->isVisible());
+        QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")), (TArvore{{"/", {"x.txt", "y.7z"}}}));
+        switch (Caso) {
+        case 0:
+        case 1:
+            TSSHDTeste::Gravar(QStringLiteral("entrega/y.7z"),
+                               Arquivo7z(QStringLiteral("y.txt"), "y"));
+            break;
+        case 2:
+            Saida = fDir.filePath(QStringLiteral("falha2"));
+            DestinoEscolher(Navegador, Saida);
+            break;
+        case 3:
+            TesteCampo<QLineEdit>(TPassos::PassoObter<TfrmLoginBackup>(), "edtPorta")
+                ->setText(QString::number(TSSHDTeste::Porta()));
+            break;
+        }
+        TfrmProgressoDownload *Nova = Baixar(Navegador);
+        QVERIFY(Nova);
+        QVERIFY(Nova != Falhou);
+        QCOMPARE(Nova->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
+        QCOMPARE(ArquivoLer(QDir(Saida).filePath(QStringLiteral("x.txt"))), QByteArray("x"));
+        QCOMPARE(ArquivoLer(QDir(Saida).filePath(QStringLiteral("y.txt"))), QByteArray("y"));
+    }
+
+    void nadaMarcado()
+    {
+        TfrmArquivosDownload *Navegador = NavegadorAbrir();
+        QVERIFY(Navegador);
+        QCOMPARE(Arvore(Grid(Navegador, "grdArquivos")), (TArvore{{"/", {}}}));
+        const QString Saida = fDir.filePath(QStringLiteral("vazia"));
+        DestinoEscolher(Navegador, Saida);
+        TfrmProgressoDownload *Pagina = Baixar(Navegador);
+        QVERIFY(Pagina);
+        QCOMPARE(Pagina->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
+        QVERIFY(QDir(Saida).exists());
+        QVERIFY(QDir(Saida).isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_fArquivosDownload)
+#include "tst_fArquivosDownload.moc"

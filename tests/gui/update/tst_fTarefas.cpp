@@ -1,0 +1,504 @@
+#include "UAplicacao.h"
+#include "UConfiguracao.h"
+#include "UMariaDBTeste.h"
+#include "UPacote.h"
+#include "UPacoteTeste.h"
+#include "UPassos.h"
+#include "UTarefas.h"
+#include "UTesteShell.h"
+#include "fLoginBD.h"
+#include "fOpcoes.h"
+#include "fProgressoAtualizacao.h"
+#include "fTarefas.h"
+#include "fTermino.h"
+
+#include "UEstado.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Sucesso = QStringLiteral("As atualizações foram executadas com sucesso!");
+const QString Atualizando = QStringLiteral("Atualizando o banco de dados");
+
+template <class T> T *Filho(QWidget *Pagina, const char *Nome)
+{
+    T *Controle = Pagina->findChild<T *>(QString::fromLatin1(Nome));
+    if (!Controle)
+        qFatal("control %s not found", Nome);
+    return Controle;
+}
+
+QPushButton *btnAbrir(TfrmTarefas *Pagina)
+{
+    return Filho<QPushButton>(Pagina, "btnAbrir");
+}
+QPlainTextEdit *memTarefas(TfrmTarefas *Pagina)
+{
+    return Filho<QPlainTextEdit>(Pagina, "memTarefas");
+}
+
+void LoginPreencher(TfrmLoginBD *Login, const TBDUsuario &Usuario)
+{
+    Filho<QLineEdit>(Login, "edtEmpresa")->setText(Usuario.Empresa());
+    Filho<QComboBox>(Login, "edtBD")->setEditText(Usuario.BD());
+    Filho<QLineEdit>(Login, "edtHost")->setText(Usuario.Host());
+    Filho<QLineEdit>(Login, "edtPorta")->setText(Usuario.Porta());
+    Filho<QLineEdit>(Login, "edtUsuario")->setText(Usuario.Usuario());
+    Filho<QLineEdit>(Login, "edtSenha")->setText(Usuario.Senha());
+}
+
+QString Ler(const QString &Nome)
+{
+    QFile Arquivo(Nome);
+    return Arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(Arquivo.readAll()) : QString();
+}
+
+QByteArray Utf16Be(const QString &Texto)
+{
+    QByteArray Bytes("\xFE\xFF", 2);
+    for (const QChar C : Texto) {
+        Bytes += char(C.unicode() >> 8);
+        Bytes += char(C.unicode() & 0xFF);
+    }
+    return Bytes;
+}
+
+} // namespace
+
+class tst_fTarefas : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fPasta;
+    std::unique_ptr<TMariaDBTeste> fBanco;
+    std::unique_ptr<TTesteRespostas> fRespostas;
+    std::unique_ptr<QWidget> fPrincipal;
+    QString fBD;
+    int fPacotes = 0;
+
+    QString Pacote(const TPacoteConteudo &Conteudo, const QString &Senha = TPacote::Senha())
+    {
+        const QString Nome = fPasta.filePath(QStringLiteral("pacote%1.7z").arg(++fPacotes));
+        if (!PacoteCriar(Nome, Conteudo, Senha))
+            qFatal("7zz could not build %s", qPrintable(Nome));
+        return Nome;
+    }
+
+    void LicencaDefinir(const QString &Valores)
+    {
+        fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS licenca; "
+                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
+                                             "INSERT INTO licenca VALUES ") +
+                                  Valores + QLatin1Char(';'),
+                              fBD);
+    }
+
+    bool TabelaExiste(const QString &Tabela)
+    {
+        return !fBanco->AdminExecutar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Tabela), fBD)
+                    .trimmed()
+                    .isEmpty();
+    }
+
+    // The update's pages after a filled database login, up to the task list.
+    TfrmTarefas *TarefasMostrar()
+    {
+        TPassos::PassoIncluir<TfrmLoginBD>();
+        TPassos::PassoIncluir<TfrmTarefas>();
+        TPassos::PassoIncluir<TfrmProgressoAtualizacao>();
+        TPassos::PassoIncluir<TfrmTermino>();
+        TPassos::Avancar(nullptr);
+        auto *Login = TPassos::PassoObter<TfrmLoginBD>();
+        LoginPreencher(Login, fBanco->Login(fBD));
+        QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
+        return TPassos::PassoObter<TfrmTarefas>();
+    }
+
+    void Abrir(TfrmTarefas *Pagina, const QString &Arquivo)
+    {
+        fRespostas->ArquivoResponder(Arquivo);
+        QTest::mouseClick(btnAbrir(Pagina), Qt::LeftButton);
+    }
+
+    // "Avançar" on the task list, then waits for the run page to end its run or fail.
+    TfrmProgressoAtualizacao *Executar(TfrmTarefas *Pagina)
+    {
+        const auto Mensagens = fRespostas->Mensagens.size();
+        QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
+        auto *Progresso = TPassos::PassoObter<TfrmProgressoAtualizacao>();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(Progresso->lblSituacaoGeral()->text() == Sucesso ||
+                                         fRespostas->Mensagens.size() > Mensagens,
+                                     20000);
+        }();
+        return Progresso;
+    }
+
+    QStringList Mensagens() const
+    {
+        QStringList Textos;
+        for (const auto &Mensagem : fRespostas->Mensagens)
+            Textos << Mensagem.Texto;
+        return Textos;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fPasta.isValid());
+        TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
+        fBanco = std::make_unique<TMariaDBTeste>();
+        TarefasRegistrar();
+    }
+
+    void init()
+    {
+        fBD = fBanco->BancoCriar(QStringLiteral("tarefas"));
+        LicencaDefinir(QStringLiteral("('4.0.2')"));
+        fRespostas = std::make_unique<TTesteRespostas>();
+        fPrincipal = std::make_unique<QWidget>();
+        TestePassosReiniciar(fPrincipal.get());
+    }
+
+    void cleanup()
+    {
+        fPrincipal.reset();
+        fRespostas.reset();
+        TPassos::Reiniciar();
+        TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
+        fBanco->BancoRemover(fBD);
+    }
+
+    void AbrirPacote_data()
+    {
+        QTest::addColumn<QByteArray>("Manifesto");
+        QTest::addColumn<QString>("Versao");
+        QTest::addColumn<QString>("Lista");
+        QTest::newRow("exemplo com 4.0.2")
+            << QByteArray("#4.0.0#\r\n* ajuste.config\r\n4.0.2 corrige.sql\r\n"
+                          "4.0.3 tabelas.sql\r\n4.1 instalador.exe\r\n")
+            << "('4.0.2')"
+            << "ajuste.config\ntabelas.sql\ninstalador.exe";
+        QTest::newRow("UTF-16 BE com 4.0.2.5")
+            << Utf16Be(QStringLiteral("#4.0.0#\n4.0.2 x.sql\n4.0.2.6 y.sql\n4.0.10 z.sql\n"
+                                      "* leia-me ção.txt"))
+            << "('4.0.2.5')"
+            << "y.sql\nz.sql\nleia-me ção.txt";
+        QTest::newRow("so o cabecalho") << QByteArray("#4.0.0#\n") << "('4.0.2')"
+                                        << "";
+        QTest::newRow("simples") << QByteArray("#4.0.1#\n4.0.0 a.sql") << "('9')"
+                                 << "#4.0.1#\n4.0.0 a.sql";
+    }
+
+    void AbrirPacote()
+    {
+        QFETCH(QByteArray, Manifesto);
+        QFETCH(QString, Versao);
+        QFETCH(QString, Lista);
+        LicencaDefinir(Versao);
+        TfrmTarefas *Pagina = TarefasMostrar();
+        QVERIFY(Pagina->isVisible());
+        QVERIFY(!Pagina->btnAvancar->isEnabled());
+
+        // A cancelled dialog changes nothing.
+        QTest::mouseClick(btnAbrir(Pagina), Qt::LeftButton);
+        QCOMPARE(fRespostas->ArquivosPerguntados,
+                 QStringList{QStringLiteral("Selecione o arquivo de atualização")});
+        QVERIFY(!Pagina->btnAvancar->isEnabled());
+        QVERIFY(Pagina->Destino().isEmpty());
+
+        // The page is held while the opening serves events: a second click on "Abrir a
+        // atualização" asks nothing.
+        bool Ocupada = false;
+        QTimer::singleShot(0, Pagina, [&] {
+            Ocupada = Pagina->Ocupado();
+            QTest::mouseClick(btnAbrir(Pagina), Qt::LeftButton);
+        });
+        Abrir(Pagina, Pacote({{"manifesto.txt", Manifesto}}));
+        QCOMPARE(Mensagens(), QStringList());
+        QVERIFY(Ocupada);
+        QCOMPARE(fRespostas->ArquivosPerguntados.size(), 2);
+        QVERIFY(!Pagina->Ocupado());
+
+        QCOMPARE(memTarefas(Pagina)->toPlainText(), Lista);
+        QVERIFY(Pagina->btnAvancar->isEnabled());
+        QCOMPARE(Pagina->Versao(), Versao.mid(2, Versao.size() - 4));
+        static const QRegularExpression Nome(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_\\d{3}/$"));
+        const QString Relativo = Pagina->Destino().mid(QDir::tempPath().size() + 1);
+        QVERIFY2(Pagina->Destino().startsWith(QDir::tempPath() + QLatin1Char('/')) &&
+                     Nome.match(Relativo).hasMatch(),
+                 qPrintable(Pagina->Destino()));
+        QVERIFY(QFileInfo(Pagina->Destino() + QStringLiteral("manifesto.txt")).isFile());
+    }
+
+    // Each failure shows its message and leaves the page as it was before the attempt: the
+    // previous package's list and folder, still usable.
+    void AbrirFalhas_data()
+    {
+        QTest::addColumn<QString>("Caso");
+        QTest::addColumn<QString>("Mensagem");
+        QTest::newRow("outra senha") << "senha"
+                                     << "Senha incorreta";
+        QTest::newRow("sem manifesto") << "manifesto"
+                                       << "O arquivo de manifesto não foi encontrado";
+        QTest::newRow("licenca com duas linhas") << "licenca"
+                                                 << "Não foi possível obter a versão do usuário";
+        QTest::newRow("manifesto vazio") << "vazio"
+                                         << "O arquivo de manifesto está vazio";
+        QTest::newRow("versao invalida") << "versao"
+                                         << "Versão inválida na linha 3 do manifesto: '4.x.1'";
+    }
+
+    void AbrirFalhas()
+    {
+        QFETCH(QString, Caso);
+        QFETCH(QString, Mensagem);
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina, Pacote({{"manifesto.txt", "a.sql\n"}}));
+        QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("a.sql"));
+        const QString Primeiro = Pagina->Destino();
+
+        QString Arquivo;
+        if (Caso == QLatin1String("senha"))
+            Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, QStringLiteral("Outra-Senha-99"));
+        else if (Caso == QLatin1String("manifesto"))
+            Arquivo = Pacote({{"leia-me.txt", "b.sql\n"}});
+        else if (Caso == QLatin1String("vazio"))
+            Arquivo = Pacote({{"manifesto.txt", ""}});
+        else if (Caso == QLatin1String("versao"))
+            Arquivo = Pacote({{"manifesto.txt", "#4.0.0#\n5 b.sql\n4.x.1 c.sql\n5 d.sql\n"}});
+        else {
+            Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}});
+            LicencaDefinir(QStringLiteral("('4.0.2'), ('4.0.3')"));
+        }
+        Abrir(Pagina, Arquivo);
+
+        QCOMPARE(fRespostas->Mensagens.size(), 1);
+        QVERIFY2(Mensagens().constFirst().startsWith(Mensagem), qPrintable(Mensagens().join('|')));
+        QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("a.sql"));
+        QCOMPARE(Pagina->Destino(), Primeiro);
+        QVERIFY(Pagina->btnAvancar->isEnabled());
+        QVERIFY(btnAbrir(Pagina)->isEnabled());
+
+        // Still usable: a good package opens.
+        LicencaDefinir(QStringLiteral("('4.0.2')"));
+        Abrir(Pagina, Pacote({{"manifesto.txt", "#4.0.0#\n4.1 e.sql\n"}}));
+        QCOMPARE(fRespostas->Mensagens.size(), 1);
+        QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("e.sql"));
+    }
+
+    // The whole "Atualização" task as the program wires it, from the task choice page.
+    void ExecucaoCompleta()
+    {
+        const QString Ini = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
+        QFile Arquivo(Ini);
+        QVERIFY(Arquivo.open(QIODevice::WriteOnly));
+        Arquivo.write("[OrvaSuporte]\nTipo=Teste\n");
+        Arquivo.close();
+        TConfiguracao::ArquivoDefinir(Ini);
+        fRespostas->ModaisFechar(true);
+
+        auto *Opcoes = new TfrmOpcoes(fPrincipal.get());
+        Opcoes->show();
+        QVERIFY(Filho<QWidget>(Opcoes, "radAtualizacao")->isVisible());
+        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
+        auto *Login = TPassos::PassoObter<TfrmLoginBD>();
+        QVERIFY(Login->isVisible());
+        LoginPreencher(Login, fBanco->Login(fBD));
+        QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
+        TfrmTarefas *Pagina = TPassos::PassoObter<TfrmTarefas>();
+        QVERIFY(Pagina->isVisible());
+
+        Abrir(Pagina,
+              Pacote({{"manifesto.txt", "#4.0.0#\n4.0.3 001.sql\n* scripts\\002.sql\n"
+                                        "4.1 atualiza.exe\n* ajuste.config\n* leia-me.txt\n"
+                                        "4.0.1 velho.sql\n"},
+                      {"001.sql", "CREATE TABLE produto (id INT PRIMARY KEY);\n"},
+                      {"scripts/002.sql", "ALTER TABLE produto ADD COLUMN preco DECIMAL(10,2);\n"},
+                      {"velho.sql", "CREATE TABLE velho (id INT);\n"},
+                      // Writes only after a pause: found at the end only if it was awaited.
+                      {"atualiza.exe",
+                       "#!/bin/sh\nsleep 0.5\npwd > \"$(dirname \"$0\")/pasta.txt\"\n"},
+                      {"ajuste.config", "servidor=localhost\n"},
+                      {"leia-me.txt", "Leia-me\n"}}));
+        QCOMPARE(
+            memTarefas(Pagina)->toPlainText(),
+            QStringLiteral("001.sql\nscripts\\002.sql\natualiza.exe\najuste.config\nleia-me.txt"));
+
+        TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
+        QCOMPARE(Mensagens(), QStringList());
+        QCOMPARE(Progresso->lblSituacaoGeral()->text(), Sucesso);
+        QCOMPARE(Ler(Pagina->Destino() + QStringLiteral("pasta.txt")).trimmed(),
+                 QCoreApplication::applicationDirPath());
+        QCOMPARE(fBanco
+                     ->AdminExecutar(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY "
+                                                    "ORDINAL_POSITION) FROM information_schema."
+                                                    "COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                                                    "TABLE_NAME = 'produto'"),
+                                     fBD)
+                     .trimmed(),
+                 QStringLiteral("id,preco"));
+        QVERIFY(!TabelaExiste(QStringLiteral("velho")));
+        QCOMPARE(fRespostas->ModaisFechados.size(), 1);
+        QCOMPARE(Progresso->lblSituacaoAtual()->text(), QString());
+        QCOMPARE(Progresso->ProgressBar()->value(), 100);
+        QVERIFY(Progresso->btnAvancar->isEnabled());
+
+        QTest::mouseClick(Progresso->btnAvancar, Qt::LeftButton);
+        QVERIFY(TPassos::PassoObter<TfrmTermino>()->isVisible());
+    }
+
+    // The first failing task ends the run; what follows it does not run, and "Avançar" stays off
+    // even when the failing task was the last one and the bar is full.
+    void ExecucaoFalhas_data()
+    {
+        QTest::addColumn<QString>("Manifesto");
+        QTest::addColumn<QString>("Mensagem");
+        QTest::addColumn<int>("Barra");
+        QTest::newRow("sql com erro") << "um.sql\nerro.sql\ntres.sql"
+                                      << "ERROR 1064" << 67;
+        QTest::newRow("exe com codigo 3 no fim")
+            << "um.sql\nfalha.exe"
+            << "A atualização falha.exe terminou com o código de saída 3" << 100;
+        QTest::newRow("exe que nao inicia") << "um.sql\nfalta.exe\ntres.sql"
+                                            << "Não foi possível executar o programa" << 67;
+    }
+
+    void ExecucaoFalhas()
+    {
+        QFETCH(QString, Manifesto);
+        QFETCH(QString, Mensagem);
+        QFETCH(int, Barra);
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina, Pacote({{"manifesto.txt", Manifesto.toUtf8()},
+                              {"um.sql", "CREATE TABLE um (id INT);\n"},
+                              {"erro.sql", "CREATE TABLE dois (id INT;\n"},
+                              {"tres.sql", "CREATE TABLE tres (id INT);\n"},
+                              {"falha.exe", "#!/bin/sh\nexit 3\n"}}));
+        QCOMPARE(Mensagens(), QStringList());
+
+        TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
+        QCOMPARE(fRespostas->Mensagens.size(), 1);
+        QVERIFY2(Mensagens().constFirst().contains(Mensagem), qPrintable(Mensagens().constFirst()));
+        QVERIFY(TabelaExiste(QStringLiteral("um")));
+        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
+        // The reason stays on the page, not only in the box.
+        QCOMPARE(Progresso->lblSituacaoAtual()->text(), Mensagens().constFirst());
+        QCOMPARE(Progresso->ProgressBar()->value(), Barra);
+        QVERIFY(!Progresso->btnAvancar->isEnabled());
+    }
+
+    // A second package replaces the first's list and runs from its own folder; the list runs
+    // as the user edited it.
+    void SegundoPacoteEditado()
+    {
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina, Pacote({{"manifesto.txt", "x.sql\n"},
+                              {"x.sql", "CREATE TABLE x_de_a (id INT);\n"},
+                              {"y.sql", "CREATE TABLE y_de_a (id INT);\n"}}));
+        const QString Primeiro = Pagina->Destino();
+        QVERIFY(Pagina->btnAvancar->isEnabled());
+        // While the second package opens, "Avançar" does nothing: the first list never runs
+        // against the half-extracted second folder.
+        const int Passo = TPassos::PassoAtual();
+        bool Ocupada = false;
+        QTimer::singleShot(0, Pagina, [&] {
+            Ocupada = Pagina->Ocupado();
+            QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
+        });
+        Abrir(Pagina, Pacote({{"manifesto.txt", "#4.0.0#\n* x.sql\n"},
+                              {"x.sql", "CREATE TABLE x_de_b (id INT);\n"},
+                              {"y.sql", "CREATE TABLE y_de_b (id INT);\n"}}));
+        QCOMPARE(Mensagens(), QStringList());
+        QVERIFY(Ocupada);
+        QCOMPARE(TPassos::PassoAtual(), Passo);
+        QVERIFY(Pagina->isVisible());
+        QVERIFY(Pagina->Destino() != Primeiro);
+        QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("x.sql"));
+
+        QPlainTextEdit *Lista = memTarefas(Pagina);
+        Lista->setFocus();
+        QTest::keyClick(Lista, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(Lista, Qt::Key_Backspace);
+        QTest::keyClick(Lista, Qt::Key_Backspace);
+        QTest::keyClick(Lista, Qt::Key_Backspace);
+        QTest::keyClicks(Lista, QStringLiteral("sql"));
+        QTest::keyClick(Lista, Qt::Key_Return);
+        QTest::keyClicks(Lista, QStringLiteral("y.sql"));
+        QCOMPARE(Pagina->Tarefas(), QStringList({"x.sql", "y.sql"}));
+
+        TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
+        QCOMPARE(Mensagens(), QStringList());
+        QCOMPARE(Progresso->lblSituacaoGeral()->text(), Sucesso);
+        QVERIFY(TabelaExiste(QStringLiteral("x_de_b")));
+        QVERIFY(TabelaExiste(QStringLiteral("y_de_b")));
+        QVERIFY(!TabelaExiste(QStringLiteral("x_de_a")));
+        QVERIFY(!TabelaExiste(QStringLiteral("y_de_a")));
+    }
+
+    // "Cancelar" in the viewer of a ".config" task ends the program: the tasks after it do not
+    // run and no success is shown.
+    void CancelarNoVisor()
+    {
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina, Pacote({{"manifesto.txt", "um.sql\najuste.config\ntres.sql\n"},
+                              {"um.sql", "CREATE TABLE um (id INT);\n"},
+                              {"ajuste.config", "a=b\n"},
+                              {"tres.sql", "CREATE TABLE tres (id INT);\n"}}));
+        QTimer Cancelar;
+        QString Visor;
+        connect(&Cancelar, &QTimer::timeout, [&] {
+            if (QWidget *Modal = QApplication::activeModalWidget()) {
+                Visor = Modal->windowTitle();
+                Filho<QPushButton>(Modal, "btnCancelar")->click();
+            }
+        });
+        Cancelar.start(20);
+        QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
+        auto *Progresso = TPassos::PassoObter<TfrmProgressoAtualizacao>();
+        QTRY_VERIFY_WITH_TIMEOUT(TEstado::CancelamentoPedido(), 20000);
+        QVERIFY(!Visor.isEmpty());
+        QVERIFY(TabelaExiste(QStringLiteral("um")));
+        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QCOMPARE(Mensagens(), QStringList());
+        QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
+        QVERIFY(!Progresso->btnAvancar->isEnabled());
+    }
+
+    // An empty list: nothing runs, success is shown, the bar stays at 0 and "Avançar" is usable.
+    void ListaVazia()
+    {
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina, Pacote({{"manifesto.txt", "#4.0.0#\n4.0.1 velho.sql\n"}}));
+        QVERIFY(Pagina->Tarefas().isEmpty());
+        TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
+        QCOMPARE(Mensagens(), QStringList());
+        QCOMPARE(Progresso->ProgressBar()->value(), 0);
+        QVERIFY(Progresso->btnAvancar->isEnabled());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TAplicacao Aplicacao(argc, argv);
+    tst_fTarefas Teste;
+    return QTest::qExec(&Teste, argc, argv);
+}
+
+#include "tst_fTarefas.moc"

@@ -1,0 +1,102 @@
+#include "UTesteBase.h"
+
+#include "UErro.h"
+#include "UEstado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+QByteArray TesteLer(const QString &Caminho)
+{
+    QFile f(Caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+void TesteGravar(const QString &Caminho, const QByteArray &Conteudo)
+{
+    QDir().mkpath(QFileInfo(Caminho).absolutePath());
+    QFile f(Caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Conteudo) != Conteudo.size())
+        qFatal("não foi possível gravar %s", qPrintable(Caminho));
+}
+
+QByteArray TesteAleatorio(qsizetype Tamanho)
+{
+    QByteArray Dados(Tamanho, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(Dados.data()), Tamanho / 4);
+    return Dados;
+}
+
+QString TesteErro(const std::function<void()> &Corpo)
+{
+    try {
+        Corpo();
+    } catch (const EOrvaCancelado &) {
+        return QStringLiteral("<cancelado>");
+    } catch (const EOrvaErro &E) {
+        return E.Mensagem();
+    }
+    return QString();
+}
+
+bool TPerguntasTeste::ChaveHostConfiar(const TChaveHost &Chave)
+{
+    ChavesPerguntadas << Chave;
+    return Confiar;
+}
+
+void TPerguntasTeste::ArquivoMostrar(const QString &Arquivo)
+{
+    ArquivosMostrados << Arquivo;
+    if (AoMostrar)
+        AoMostrar(Arquivo);
+}
+
+namespace {
+class TCopiaTeste final : public TTransferenciaRelato
+{
+public:
+    explicit TCopiaTeste(TRelatoTeste &Relato) : fRelato(Relato) {}
+    void Andamento(qint64 Feito, qint64 Total) override
+    {
+        fRelato.Copias << qMakePair(Feito, Total);
+        if (fRelato.Interromper)
+            fRelato.Interromper(QStringLiteral("copia"));
+        TEstado::CancelamentoVerificar();
+    }
+    void Conferindo() override { ++fRelato.Conferencias; }
+
+private:
+    TRelatoTeste &fRelato;
+};
+} // namespace
+
+void TRelatoTeste::Etapa(const QString &Texto)
+{
+    Etapas << Texto;
+    if (Interromper)
+        Interromper(Texto);
+    TEstado::CancelamentoVerificar();
+}
+
+void TRelatoTeste::Situacao(const QString &Texto)
+{
+    Situacoes << Texto;
+    if (Interromper)
+        Interromper(Texto);
+    TEstado::CancelamentoVerificar();
+}
+
+void TRelatoTeste::Andamento(qint64 Feito, qint64 Total)
+{
+    Andamentos << qMakePair(Feito, Total);
+    TEstado::CancelamentoVerificar();
+}
+
+std::unique_ptr<TTransferenciaRelato> TRelatoTeste::TransferenciaIniciar(const QString &Titulo)
+{
+    Transferencias << Titulo;
+    return std::make_unique<TCopiaTeste>(*this);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "UPassos.h"
+#include "USSHDTeste.h"
+#include "UTesteShell.h"
+#include "fLoginBackup.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// Shared by the transfer page tests: the login step, local files.
+// The login page (the navigator's first class) filled for the test server; "Avançar" shows
+// the next page.
+inline TfrmLoginBackup *LoginPreencher(int Porta = TSSHDTeste::Porta(),
+                                       const QString &Senha = TSSHDTeste::Senha())
+{
+    TPassos::Avancar(nullptr);
+    auto *Login = TPassos::PassoObter<TfrmLoginBackup>();
+    TesteCampo<QLineEdit>(Login, "edtHost")->setText(TSSHDTeste::Host());
+    TesteCampo<QLineEdit>(Login, "edtPorta")->setText(QString::number(Porta));
+    TesteCampo<QLineEdit>(Login, "edtUsuario")->setText(TSSHDTeste::Usuario());
+    TesteCampo<QLineEdit>(Login, "edtSenha")->setText(Senha);
+    return Login;
+}
+
+inline void ArquivoCriar(const QString &Caminho, const QByteArray &Conteudo)
+{
+    QDir().mkpath(QFileInfo(Caminho).path());
+    QFile f(Caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Conteudo) != Conteudo.size())
+        qFatal("não foi possível criar %s", qPrintable(Caminho));
+}
+
+inline QByteArray ArquivoLer(const QString &Caminho)
+{
+    QFile f(Caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
