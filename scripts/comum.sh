@@ -9,7 +9,7 @@ PACOTES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libssh2-1-dev libssl-dev
   7zip mariadb-server mariadb-client openssh-server openssh-client
-  xvfb xauth fonts-dejavu-core fonts-wine
+  xvfb xauth fonts-dejavu-core fonts-wine iproute2
 )
 
 instalar_pacotes() {
@@ -27,8 +27,8 @@ instalar_pacotes() {
     command -v sudo >/dev/null || { echo "Execute como root para instalar: ${faltam[*]}" >&2; exit 1; }
     sudo=(sudo)
   fi
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${faltam[@]}"
+  # Starts no system service (the system's sshd, MariaDB) and leaves none enabled.
+  "${sudo[@]}" bash "$RAIZ/scripts/instalar-pacotes.sh" "${faltam[@]}"
 }
 
 compilar() {

@@ -3,12 +3,17 @@
 # points the login pages at them. Sourced by scripts/run; needs root (it makes an account).
 #   sandbox_iniciar   starts both servers, writes $SANDBOX/OrvaSuporte.ini, prints the logins
 #   sandbox_parar     stops both servers, removes the account and the folder
+# All of it belongs to the shell that sourced this file: once that shell has ended, even by
+# kill -9, a watchdog runs "sandbox.sh parar PASTA"; sandbox_iniciar first removes sandboxes
+# whose shell has ended. The account carries our mark and a new password each run.
 
-SANDBOX_FIXTURES="$RAIZ/tests/fixtures"
+SANDBOX_ESTE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sandbox.sh
+SANDBOX_FIXTURES=$(cd "$(dirname "$SANDBOX_ESTE")/../tests/fixtures" && pwd)
+source "$SANDBOX_FIXTURES/dono.sh"
 SANDBOX_CONTA=orvademo
-SANDBOX_SENHA_SSH='backup123'
+SANDBOX_SENHA_SSH=
 SANDBOX_USUARIO_BD=demo
-SANDBOX_SENHA_BD='demo123'
+SANDBOX_SENHA_BD=
 SANDBOX_BD=orva_comercial
 SANDBOX=
 
@@ -17,8 +22,21 @@ sandbox_parar() {
   echo "Parando a sandbox..."
   "$SANDBOX_FIXTURES/mariadb/parar.sh" "$SANDBOX/mariadb" || true
   bash "$SANDBOX_FIXTURES/sshd/sshd-teste.sh" parar "$SANDBOX/sshd" "$SANDBOX_CONTA" || true
+  if [ -f "$SANDBOX/vigia.pid" ]; then
+    vigia_parar "$(cat "$SANDBOX/vigia.pid")"
+  fi
   rm -rf "$SANDBOX"
   SANDBOX=
+}
+
+# Sandboxes of runs that ended without stopping them (machine off, watchdog killed).
+sandbox_sobras() {
+  local pasta pid inicio
+  for pasta in /tmp/orva-sandbox.*; do
+    [ -f "$pasta/dono" ] || continue
+    read -r pid inicio <"$pasta/dono" || continue
+    dono_vivo "$pid" "$inicio" || bash "$SANDBOX_ESTE" parar "$pasta" >/dev/null
+  done
 }
 
 # What the maker would leave on its server: a delivery area and a customer's temp folder.
@@ -43,10 +61,19 @@ sandbox_iniciar() {
     echo "ou use scripts/run --real para abrir o assistente sem ela." >&2
     exit 1
   fi
+  sandbox_sobras
+  conta_livre "$SANDBOX_CONTA" || exit 1
   SANDBOX=$(mktemp -d /tmp/orva-sandbox.XXXXXX)
   chmod 755 "$SANDBOX"
+  local inicio
+  inicio=$(dono_inicio $$)
+  echo "$$ $inicio" >"$SANDBOX/dono"
+  vigia_iniciar $$ "$inicio" bash "$SANDBOX_ESTE" parar "$SANDBOX" >"$SANDBOX/vigia.pid"
+  SANDBOX_SENHA_SSH=$(senha_aleatoria 10)
+  SANDBOX_SENHA_BD=$(senha_aleatoria 10)
 
-  "$SANDBOX_FIXTURES/mariadb/iniciar.sh" "$SANDBOX/mariadb" >/dev/null
+  # This sandbox's watchdog stops both servers: theirs would race with it.
+  ORVA_SEM_VIGIA=1 "$SANDBOX_FIXTURES/mariadb/iniciar.sh" "$SANDBOX/mariadb" >/dev/null
   local porta_bd socket
   porta_bd=$(sed -n 's/^porta=//p' "$SANDBOX/mariadb/servidor.info")
   socket=$(sed -n 's/^socket=//p' "$SANDBOX/mariadb/servidor.info")
@@ -87,7 +114,8 @@ CREATE PROCEDURE estoque_baixo(IN limite INT)
   SELECT descricao, estoque FROM produto WHERE estoque < limite ORDER BY estoque;
 SQL
 
-  bash "$SANDBOX_FIXTURES/sshd/sshd-teste.sh" iniciar "$SANDBOX/sshd" "$SANDBOX_CONTA" >/dev/null
+  ORVA_SEM_VIGIA=1 bash "$SANDBOX_FIXTURES/sshd/sshd-teste.sh" iniciar "$SANDBOX/sshd" \
+    "$SANDBOX_CONTA" >/dev/null
   # An easy password to type in place of the test fixture's awkward one.
   printf '%s:%s\n' "$SANDBOX_CONTA" "$SANDBOX_SENHA_SSH" | chpasswd
   sandbox_arquivos_remotos
@@ -105,7 +133,7 @@ ServidorBackup=127.0.0.1
 ServidorBackupPorta=$porta_ssh
 INI
   # A demo update package for the "Atualização" task (the database reports version 4.0.0).
-  "$RAIZ/scripts/pacote-exemplo" "$SANDBOX/atualizacao-exemplo.7z" >/dev/null
+  "$(dirname "$SANDBOX_ESTE")/pacote-exemplo" "$SANDBOX/atualizacao-exemplo.7z" >/dev/null
   # The wizard's known-hosts file stays in the sandbox, not in the user's own settings.
   mkdir -p "$SANDBOX/config"
   export XDG_CONFIG_HOME="$SANDBOX/config"
@@ -122,6 +150,13 @@ Sandbox pronta em $SANDBOX
   Pacote de atualização de exemplo: $SANDBOX/atualizacao-exemplo.7z
   Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar;
   para "Download de arquivo" há arquivos em entrega/ e, com o diretório base "dados", em dados/temp/.
+  As senhas valem só para esta execução. Ao fim, mesmo se o script for interrompido, os dois
+  servidores param e a conta $SANDBOX_CONTA e a pasta da sandbox são removidas.
 
 TXT
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = parar ]; then
+  SANDBOX=$2
+  sandbox_parar
+fi
