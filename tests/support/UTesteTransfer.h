@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-// Shared by the transfer page tests: the login step, local files.
+// Shared by the transfer page tests: the login step.
 // The login page (the navigator's first class) filled for the test server; "Avançar" shows
 // the next page.
 inline TfrmLoginBackup *LoginPreencher(int Porta = TSSHDTeste::Porta(),
@@ -22,18 +22,4 @@ inline TfrmLoginBackup *LoginPreencher(int Porta = TSSHDTeste::Porta(),
     TesteCampo<QLineEdit>(Login, "edtUsuario")->setText(TSSHDTeste::Usuario());
     TesteCampo<QLineEdit>(Login, "edtSenha")->setText(Senha);
     return Login;
-}
-
-inline void ArquivoCriar(const QString &Caminho, const QByteArray &Conteudo)
-{
-    QDir().mkpath(QFileInfo(Caminho).path());
-    QFile f(Caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(Conteudo) != Conteudo.size())
-        qFatal("não foi possível criar %s", qPrintable(Caminho));
-}
-
-inline QByteArray ArquivoLer(const QString &Caminho)
-{
-    QFile f(Caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
 }

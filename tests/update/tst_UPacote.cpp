@@ -4,6 +4,7 @@
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
 #include "UPacoteTeste.h"
+#include "UTesteBase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,12 +44,6 @@ public:
 private:
     QByteArray fAntigo;
 };
-
-QByteArray Ler(const QString &Nome)
-{
-    QFile Arquivo(Nome);
-    return Arquivo.open(QIODevice::ReadOnly) ? Arquivo.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -299,7 +294,7 @@ private slots:
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(TPacote::ManifestoLer(Destino), QStringList({"#4.0.0#", "* scripts\\001.sql"}));
         const QString Script = TPacote::TarefaCaminho(Destino, QStringLiteral("scripts\\001.sql"));
-        QCOMPARE(Ler(Script), QByteArray("select 1;\n"));
+        QCOMPARE(TesteLer(Script), QByteArray("select 1;\n"));
         QVERIFY(QFileInfo(TPacote::TarefaCaminho(Destino, QStringLiteral("instalador.exe")))
                     .isExecutable());
     }
@@ -355,7 +350,7 @@ private slots:
                               QFile::permissions(Programa.fileName()) | QFileDevice::ExeOwner);
         const TCaminho Caminho(Falso + QLatin1Char(':') + QString::fromLocal8Bit(qgetenv("PATH")));
         TPacote::Extrair(Pacote, fPasta.filePath(QStringLiteral("d4/")));
-        const QByteArray Visto = Ler(Registro);
+        const QByteArray Visto = TesteLer(Registro);
         QVERIFY(Visto.contains(Pacote.toUtf8()));
         QVERIFY(Visto.endsWith("\nSenha-Propria_99\n"));
         QCOMPARE(Visto.count("Senha-Propria_99"), 1);

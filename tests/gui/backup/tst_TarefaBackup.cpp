@@ -44,20 +44,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray Ler(const QString &Caminho)
-{
-    QFile f(Caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Gravar(const QString &Caminho, const QByteArray &Dados)
-{
-    QDir().mkpath(QFileInfo(Caminho).path());
-    QFile f(Caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(Dados) != Dados.size())
-        qFatal("não foi possível gravar %s", qPrintable(Caminho));
-}
-
 void Digitar(QWidget *Pagina, const char *Nome, const QString &Texto)
 {
     QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
@@ -193,10 +179,10 @@ private Q_SLOTS:
             fBD);
 
         fArquivo = fDir.filePath(QStringLiteral("extras/contrato assinado.pdf"));
-        Gravar(fArquivo, QByteArray(70000, 'p') + "fim");
+        TesteGravar(fArquivo, QByteArray(70000, 'p') + "fim");
         fPasta = fDir.filePath(QStringLiteral("extras/Notas Fiscais"));
-        Gravar(fPasta + QStringLiteral("/2024/03/nf-1.xml"), "<nf>1</nf>");
-        Gravar(fPasta + QStringLiteral("/leia.txt"), "notas\n");
+        TesteGravar(fPasta + QStringLiteral("/2024/03/nf-1.xml"), "<nf>1</nf>");
+        TesteGravar(fPasta + QStringLiteral("/leia.txt"), "notas\n");
     }
 
     void cleanup()
@@ -267,11 +253,11 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("Notas Fiscais/2024/03/nf-1.xml"),
                               QStringLiteral("Notas Fiscais/leia.txt"), QFileInfo(Dump).fileName(),
                               QStringLiteral("contrato assinado.pdf")}));
-        QCOMPARE(Ler(Extraido + QStringLiteral("/contrato assinado.pdf")), Ler(fArquivo));
-        QCOMPARE(Ler(Extraido + QStringLiteral("/Notas Fiscais/2024/03/nf-1.xml")),
+        QCOMPARE(TesteLer(Extraido + QStringLiteral("/contrato assinado.pdf")), TesteLer(fArquivo));
+        QCOMPARE(TesteLer(Extraido + QStringLiteral("/Notas Fiscais/2024/03/nf-1.xml")),
                  QByteArray("<nf>1</nf>"));
         const QString DumpExtraido = Extraido + QLatin1Char('/') + QFileInfo(Dump).fileName();
-        QCOMPARE(Ler(DumpExtraido), Ler(Dump));
+        QCOMPARE(TesteLer(DumpExtraido), TesteLer(Dump));
 
         // The dump restores into a fresh database with the same contents and objects.
         const QString Restaurado = fBanco->BancoCriar(QStringLiteral("restaurado"));
@@ -393,7 +379,7 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(Arquivo));
             const QString Remoto =
                 TSSHDTeste::Home() + QStringLiteral("/backup/") + QFileInfo(Arquivo).fileName();
-            QCOMPARE(Ler(Remoto), Ler(Arquivo));
+            QCOMPARE(TesteLer(Remoto), TesteLer(Arquivo));
             QFile::remove(Remoto);
         }
     }

@@ -67,7 +67,7 @@ private slots:
         QVERIFY(fDir.isValid());
         // "Ambos" offers every task, the upload included.
         const QString Ini = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
-        ArquivoCriar(Ini, "[OrvaSuporte]\nTipo=Ambos\n");
+        TesteGravar(Ini, "[OrvaSuporte]\nTipo=Ambos\n");
         TConfiguracao::ArquivoDefinir(Ini);
         TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         TarefasRegistrar();
@@ -107,7 +107,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Run->btnAvancar->isEnabled(), 20000);
         QCOMPARE(Run->lblSituacaoGeral()->text(),
                  QStringLiteral("O download foi realizado com sucesso"));
-        QCOMPARE(ArquivoLer(Destino + QStringLiteral("/leia-me.txt")), QByteArray("leia"));
+        QCOMPARE(TesteLer(Destino + QStringLiteral("/leia-me.txt")), QByteArray("leia"));
         QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
         Finalizar();
     }
@@ -120,7 +120,7 @@ private slots:
         auto *Pagina = TPassos::PassoObter<TfrmArquivosUpload>();
         QVERIFY(Pagina->isVisible());
         const QString Arquivo = fDir.filePath(QStringLiteral("log do sistema.txt"));
-        ArquivoCriar(Arquivo, "log");
+        TesteGravar(Arquivo, "log");
         QVERIFY(TesteSoltar(Pagina, {Arquivo}));
         QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("suporte"));
         QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);

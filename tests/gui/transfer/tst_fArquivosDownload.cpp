@@ -48,13 +48,6 @@ void Marcar(QTreeWidget *Grid, const QString &Categoria, const QString &Arquivo)
     qFatal("linha %s%s não encontrada", qPrintable(Categoria), qPrintable(Arquivo));
 }
 
-QByteArray Aleatorio(int Tamanho)
-{
-    QByteArray b(Tamanho, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), Tamanho / 4);
-    return b;
-}
-
 QString Separado(const QString &Pasta)
 {
     return QDir::toNativeSeparators(Pasta) + QDir::separator();
@@ -82,9 +75,9 @@ private:
     {
         QTemporaryDir Pasta;
         const QString Dentro = Pasta.filePath(Nome);
-        ArquivoCriar(Dentro, Conteudo);
+        TesteGravar(Dentro, Conteudo);
         T7Zip().Compactar(Dentro, Pasta.filePath(QStringLiteral("a.7z")), Senha);
-        return ArquivoLer(Pasta.filePath(QStringLiteral("a.7z")));
+        return TesteLer(Pasta.filePath(QStringLiteral("a.7z")));
     }
 
     // From the login page to the browser with its delivery area loaded.
@@ -285,8 +278,8 @@ private slots:
 
     void baixar()
     {
-        const QByteArray Grande = Aleatorio(3 * 1024 * 1024 + 7);
-        const QByteArray Zip = Aleatorio(1000);
+        const QByteArray Grande = TesteAleatorio(3 * 1024 * 1024 + 7);
+        const QByteArray Zip = TesteAleatorio(1000);
         TSSHDTeste::Gravar(QStringLiteral("entrega/pacote.7z"),
                            Arquivo7z(QStringLiteral("conteudo.txt"), "dentro"));
         TSSHDTeste::Gravar(QStringLiteral("entrega/B.7Z"),
@@ -338,16 +331,16 @@ private slots:
         QStringList Obtidos = Pasta.entryList(QDir::Files);
         std::sort(Esperados.begin(), Esperados.end());
         QCOMPARE(Obtidos, Esperados);
-        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("conteudo.txt"))), QByteArray("dentro"));
-        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("mesmo.txt"))), QByteArray("A"));
-        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("mesmo (2).txt"))), QByteArray("B"));
-        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("relatório 1.txt"))),
+        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("conteudo.txt"))), QByteArray("dentro"));
+        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("mesmo.txt"))), QByteArray("A"));
+        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("mesmo (2).txt"))), QByteArray("B"));
+        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("relatório 1.txt"))),
                  QByteArray("relatório"));
-        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("grande.bin"))), Grande);
-        QCOMPARE(ArquivoLer(Pasta.filePath(QStringLiteral("c.zip"))), Zip);
+        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("grande.bin"))), Grande);
+        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("c.zip"))), Zip);
         for (const char *Nome : {"pacote.7z", "B.7Z"})
-            QCOMPARE(ArquivoLer(Pasta.filePath(QLatin1String(Nome))),
-                     ArquivoLer(Home + QStringLiteral("/entrega/") + QLatin1String(Nome)));
+            QCOMPARE(TesteLer(Pasta.filePath(QLatin1String(Nome))),
+                     TesteLer(Home + QStringLiteral("/entrega/") + QLatin1String(Nome)));
 
         QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
         QVERIFY(Pagina->isHidden());
@@ -430,8 +423,8 @@ private slots:
         QVERIFY(Nova != Falhou);
         QCOMPARE(Nova->lblSituacaoGeral()->text(),
                  QStringLiteral("O download foi realizado com sucesso"));
-        QCOMPARE(ArquivoLer(QDir(Saida).filePath(QStringLiteral("x.txt"))), QByteArray("x"));
-        QCOMPARE(ArquivoLer(QDir(Saida).filePath(QStringLiteral("y.txt"))), QByteArray("y"));
+        QCOMPARE(TesteLer(QDir(Saida).filePath(QStringLiteral("x.txt"))), QByteArray("x"));
+        QCOMPARE(TesteLer(QDir(Saida).filePath(QStringLiteral("y.txt"))), QByteArray("y"));
     }
 
     void nadaMarcado()

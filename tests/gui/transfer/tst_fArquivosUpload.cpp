@@ -85,9 +85,9 @@ private slots:
         const QString Um = fDir.filePath(QStringLiteral("um/nota fiscal.xml"));
         const QString Outro = fDir.filePath(QStringLiteral("outro/nota fiscal.xml"));
         const QString Pasta = fDir.filePath(QStringLiteral("pasta ção"));
-        ArquivoCriar(Um, "1");
-        ArquivoCriar(Outro, "2");
-        ArquivoCriar(Pasta + QStringLiteral("/dentro.txt"), "d");
+        TesteGravar(Um, "1");
+        TesteGravar(Outro, "2");
+        TesteGravar(Pasta + QStringLiteral("/dentro.txt"), "d");
         QVERIFY(TesteSoltar(Pagina, {Um, Pasta + QLatin1Char('/')}));
         // A repeat is refused with its own box, the others of the same drop still go in.
         QVERIFY(TesteSoltar(Pagina, {Outro, Um}));
@@ -117,8 +117,8 @@ private slots:
         TfrmArquivosUpload *Pagina = PaginaAbrir();
         const QString Arquivo = fDir.filePath(QStringLiteral("envio/relatório.txt"));
         const QString Pasta = fDir.filePath(QStringLiteral("envio/pasta"));
-        ArquivoCriar(Arquivo, "conteúdo");
-        ArquivoCriar(Pasta + QStringLiteral("/a.txt"), "a");
+        TesteGravar(Arquivo, "conteúdo");
+        TesteGravar(Pasta + QStringLiteral("/a.txt"), "a");
         QVERIFY(TesteSoltar(Pagina, {Arquivo, Pasta}));
         QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados"));
         QCOMPARE(TesteCampo<QLabel>(Pagina, "lblDiretorio")->text(), QStringLiteral("dados/temp/"));
@@ -153,19 +153,19 @@ private slots:
         QVERIFY(Pagina->btnAvancar->isEnabled());
 
         const QString Local = fTemp.filePath(QStringLiteral("temp.7z"));
-        QCOMPARE(ArquivoLer(Remoto()), ArquivoLer(Local));
+        QCOMPARE(TesteLer(Remoto()), TesteLer(Local));
         QCOMPARE(Conteudo(Remoto()), (QStringList{"pasta", "pasta/a.txt", "relatório.txt"}));
 
         // Sending again rebuilds the archive from the whole list and replaces the remote one.
         const QString Novo = fDir.filePath(QStringLiteral("envio/novo.bin"));
-        ArquivoCriar(Novo, "n");
+        TesteGravar(Novo, "n");
         QVERIFY(TesteSoltar(Pagina, {Novo}));
         QTest::mouseClick(Enviar, Qt::LeftButton);
         QCOMPARE(Situacao->text(),
                  QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
         QCOMPARE(Conteudo(Remoto()),
                  (QStringList{"novo.bin", "pasta", "pasta/a.txt", "relatório.txt"}));
-        QCOMPARE(ArquivoLer(Remoto()), ArquivoLer(Local));
+        QCOMPARE(TesteLer(Remoto()), TesteLer(Local));
     }
 
     // No base directory and no file: an empty archive goes to "temp/" of the login folder.
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(),
                  QStringLiteral("Arquivo enviado com sucesso: .//temp/temp.7z"));
         const QString Enviado = TSSHDTeste::Home() + QStringLiteral("/temp/temp.7z");
-        QCOMPARE(ArquivoLer(Enviado), ArquivoLer(fTemp.filePath(QStringLiteral("temp.7z"))));
+        QCOMPARE(TesteLer(Enviado), TesteLer(fTemp.filePath(QStringLiteral("temp.7z"))));
         QCOMPARE(Conteudo(Enviado), QStringList());
         QVERIFY(Pagina->btnAvancar->isEnabled());
         QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
@@ -207,10 +207,10 @@ private slots:
         QFETCH(QString, Situacao);
         QFETCH(QString, Mensagem);
         if (TempBloqueado) // a folder in its place cannot be removed as a file
-            ArquivoCriar(fTemp.filePath(QStringLiteral("temp.7z/x")), "x");
+            TesteGravar(fTemp.filePath(QStringLiteral("temp.7z/x")), "x");
         TfrmArquivosUpload *Pagina = PaginaAbrir(Senha);
         const QString Arquivo = fDir.filePath(QStringLiteral("erro.txt"));
-        ArquivoCriar(Arquivo, "e");
+        TesteGravar(Arquivo, "e");
         QVERIFY(TesteSoltar(Pagina, {Arquivo}));
         QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados/"));
         QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
