@@ -12,10 +12,11 @@ PACOTES=(
   xvfb xauth fonts-dejavu-core fonts-wine iproute2
 )
 
+# Extra packages a script needs besides those (the tests' clang-format) are its arguments.
 instalar_pacotes() {
   local faltam=()
   local p
-  for p in "${PACOTES[@]}"; do
+  for p in "${PACOTES[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       faltam+=("$p")
     fi
@@ -34,6 +35,18 @@ instalar_pacotes() {
 compilar() {
   cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# Every C++ file of ours as .clang-format says; lists the ones that differ and fails.
+formato_verificar() {
+  local fora
+  fora=$(cd "$RAIZ" && find src app tests bench -name '*.cpp' -o -name '*.h' | sort |
+    xargs clang-format --dry-run 2>&1 | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning: .*/\1/p' | sort -u)
+  if [ -n "$fora" ]; then
+    echo "Arquivos fora do formato de .clang-format (clang-format -i corrige):" >&2
+    printf '  %s\n' $fora >&2
+    return 1
+  fi
 }
 
 # Benchmarks: an optimised build of their own beside the normal one; prints the build folder.

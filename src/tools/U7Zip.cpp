@@ -3,16 +3,21 @@
 #include "UErro.h"
 #include "UExecUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <functional>
 
 namespace {
+
+QString Nativo(const QString &Caminho)
+{
+    return QDir::toNativeSeparators(Caminho);
+}
 
 // Archive types 7-Zip writes, by the name's extension.
 QString TipoCriacao(const QString &ArquivoNome)
@@ -61,7 +66,8 @@ public:
     int Ler(const QByteArray &Bloco)
     {
         fResto += Bloco;
-        static const QRegularExpression Padrao(QStringLiteral("(?:^|[\\x08\\r\\n])\\s*(\\d{1,3})%"));
+        static const QRegularExpression Padrao(
+            QStringLiteral("(?:^|[\\x08\\r\\n])\\s*(\\d{1,3})%"));
         int Valor = -1;
         auto Busca = Padrao.globalMatch(QString::fromLatin1(fResto));
         while (Busca.hasNext())
@@ -83,8 +89,8 @@ QString MotivoExtrair(const QString &Saida)
 {
     QString Texto = Saida;
     Texto.replace(QRegularExpression(QStringLiteral("[\\x08\\r]+")), QStringLiteral("\n"));
-    static const QRegularExpression Ruido(
-        QStringLiteral("^(\\d+%.*|\\d+M Scan.*|Scanning.*|Enter password.*|Verify password.*|-+)$"));
+    static const QRegularExpression Ruido(QStringLiteral(
+        "^(\\d+%.*|\\d+M Scan.*|Scanning.*|Enter password.*|Verify password.*|-+)$"));
     QStringList Linhas;
     for (QString Linha : Texto.split(QLatin1Char('\n'))) {
         Linha = Linha.trimmed();
@@ -97,20 +103,32 @@ QString MotivoExtrair(const QString &Saida)
     return Linhas.join(QLatin1Char('\n'));
 }
 
-QString FalhaMensagem(const QString &Inicio, const TExecResultado &Resultado)
+QString FalhaMensagem(const QString &Inicio, const TExecResultado &Resultado,
+                      const QString &Programa)
 {
     QString Motivo = MotivoExtrair(Resultado.Saida);
     if (Motivo.isEmpty())
-        Motivo = Resultado.Terminou
-                     ? QStringLiteral("O 7-Zip terminou com o código de saída %1")
-                           .arg(Resultado.CodigoSaida)
-                     : QStringLiteral("O 7-Zip terminou de forma anormal");
+        Motivo = Resultado.FimMensagem(Programa);
     return Inicio + QLatin1Char('\n') + Motivo;
 }
 
-QString Nativo(const QString &Caminho)
+// Older 7-Zips lack what we rely on (the password read from standard input on extraction,
+// links kept inside the folder); their banner names the version: "7-Zip (z) 26.02 (x64) : ...".
+void VersaoVerificar(const QString &Programa)
 {
-    return QDir::toNativeSeparators(Caminho);
+    const TExecResultado Resultado = TExecUtils::ExecuteAndWait(Programa, {}, QString(), false);
+    static const QRegularExpression Banner(QStringLiteral("7-Zip[^\\n]*?\\b([0-9]+)\\.([0-9]+)"));
+    const QRegularExpressionMatch Versao = Banner.match(Resultado.Saida);
+    if (!Versao.hasMatch())
+        throw EOrvaErro(
+            QStringLiteral("O programa %1 não se identificou como 7-Zip; instale o 7-Zip 21 ou "
+                           "mais recente.")
+                .arg(Nativo(Programa)));
+    if (Versao.captured(1).toInt() < T7Zip::VersaoMinima)
+        throw EOrvaErro(QStringLiteral("O 7-Zip encontrado em %1 é a versão %2.%3, antiga "
+                                       "demais; instale o 7-Zip %4 ou mais recente.")
+                            .arg(Nativo(Programa), Versao.captured(1), Versao.captured(2))
+                            .arg(T7Zip::VersaoMinima));
 }
 
 } // namespace
@@ -125,12 +143,15 @@ void T7Zip::Escalar(qint64 &Value, qint64 &MaxValue)
 
 QString T7Zip::ProgramaLocalizar()
 {
-    for (const char *Nome : {"7zz", "7z", "7za"}) {
-        const QString Caminho = QStandardPaths::findExecutable(QString::fromLatin1(Nome));
-        if (!Caminho.isEmpty())
-            return Caminho;
-    }
-    throw EOrvaErro(QStringLiteral("Não foi possível localizar o 7-Zip (7zz, 7z ou 7za)"));
+    // The copy shipped beside the program first: a customer's own older 7-Zip on PATH must not
+    // win over it.
+    const QString Caminho = TExecUtils::ProgramaLocalizar(
+        {QStringLiteral("7zz"), QStringLiteral("7z"), QStringLiteral("7za")},
+        {QCoreApplication::applicationDirPath()});
+    if (Caminho.isEmpty())
+        throw EOrvaErro(QStringLiteral("Não foi possível localizar o 7-Zip (7zz, 7z ou 7za)"));
+    VersaoVerificar(Caminho);
+    return Caminho;
 }
 
 void T7Zip::RegisterProgress(T7ZipProgress *Progress)
@@ -150,8 +171,7 @@ void T7Zip::Compactar(const QString &Arquivo, const QString &ArquivoNome, const 
     Compactar(QStringList{Arquivo}, ArquivoNome, Senha);
 }
 
-void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome,
-                      const QString &Senha)
+void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, const QString &Senha)
 {
     const QString Tipo = TipoCriacao(ArquivoNome);
     if (Tipo.isEmpty())
@@ -167,9 +187,9 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome,
                             .arg(Nativo(Destino.absoluteFilePath())));
     const QString Parcial = Trabalho.filePath(Destino.fileName());
 
-    QStringList Argumentos = {QStringLiteral("a"), QStringLiteral("-t") + Tipo,
+    QStringList Argumentos = {QStringLiteral("a"),     QStringLiteral("-t") + Tipo,
                               QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
-                              QStringLiteral("-spd"), QStringLiteral("-y")};
+                              QStringLiteral("-spd"),  QStringLiteral("-y")};
     TExecOpcoes Opcoes;
     if (!Senha.isEmpty()) {
         // "-p" alone: 7-Zip reads the password from its standard input.
@@ -190,10 +210,10 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome,
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa, Argumentos, Trabalho.filePath(QStringLiteral("vazio")), false, Opcoes);
     if (!Resultado.Sucesso() || !QFileInfo::exists(Parcial))
-        throw EOrvaErro(FalhaMensagem(
-            QStringLiteral("Não foi possível criar o arquivo compactado %1.")
-                .arg(Nativo(Destino.absoluteFilePath())),
-            Resultado));
+        throw EOrvaErro(
+            FalhaMensagem(QStringLiteral("Não foi possível criar o arquivo compactado %1.")
+                              .arg(Nativo(Destino.absoluteFilePath())),
+                          Resultado, Programa));
 
     QFile::setPermissions(Parcial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (Destino.exists() && !QFile::remove(Destino.absoluteFilePath()))
@@ -241,15 +261,15 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa,
         {QStringLiteral("x"), QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
-         QStringLiteral("-y"), QStringLiteral("-aoa"),
-         QStringLiteral("-o") + Destino, QStringLiteral("--"), Origem},
+         QStringLiteral("-y"), QStringLiteral("-aoa"), QStringLiteral("-o") + Destino,
+         QStringLiteral("--"), Origem},
         Destino, false, Opcoes);
     if (!Resultado.Sucesso()) {
         const QString Inicio =
             Resultado.Saida.contains(QLatin1String("Wrong password"))
                 ? QStringLiteral("Senha incorreta ou arquivo danificado: %1.").arg(Nativo(Origem))
                 : QStringLiteral("Não foi possível extrair o arquivo %1.").arg(Nativo(Origem));
-        throw EOrvaErro(FalhaMensagem(Inicio, Resultado));
+        throw EOrvaErro(FalhaMensagem(Inicio, Resultado, Programa));
     }
     ProgressoAvisar(100, 100);
 }

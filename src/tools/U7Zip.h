@@ -35,8 +35,10 @@ public:
 
     // Shifts both right by 8 bits until MaxValue is at most 255: what observers receive.
     static void Escalar(qint64 &Value, qint64 &MaxValue);
-    // The 7-Zip program found on PATH; raises EOrvaErro when there is none.
+    // The 7-Zip program beside ours, else on PATH; raises EOrvaErro when there is none or it is
+    // older than VersaoMinima.
     static QString ProgramaLocalizar();
+    static constexpr int VersaoMinima = 21;
 
 private:
     void ProgressoAvisar(qint64 Value, qint64 MaxValue);

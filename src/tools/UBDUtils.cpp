@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 
 TBDUsuario::TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host,
                        const QString &Porta, const QString &Usuario, const QString &Senha)
@@ -24,13 +23,26 @@ QByteArray OpcaoValor(const QString &Valor)
     QByteArray Texto;
     for (const char C : Valor.toLocal8Bit()) {
         switch (C) {
-        case '\\': Texto += "\\\\"; break;
-        case '"': Texto += "\\\""; break;
-        case '\'': Texto += "\\'"; break;
-        case '\n': Texto += "\\n"; break;
-        case '\r': Texto += "\\r"; break;
-        case '\t': Texto += "\\t"; break;
-        default: Texto += C;
+        case '\\':
+            Texto += "\\\\";
+            break;
+        case '"':
+            Texto += "\\\"";
+            break;
+        case '\'':
+            Texto += "\\'";
+            break;
+        case '\n':
+            Texto += "\\n";
+            break;
+        case '\r':
+            Texto += "\\r";
+            break;
+        case '\t':
+            Texto += "\\t";
+            break;
+        default:
+            Texto += C;
         }
     }
     return '"' + Texto + '"';
@@ -41,8 +53,7 @@ QByteArray OpcaoValor(const QString &Valor)
 class TOpcoesArquivo
 {
 public:
-    explicit TOpcoesArquivo(const TBDUsuario &Usuario)
-        : fNome(TExecUtils::ArquivoTemporarioNome())
+    explicit TOpcoesArquivo(const TBDUsuario &Usuario) : fNome(TExecUtils::ArquivoTemporarioNome())
     {
         if (fNome.isEmpty())
             throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
@@ -58,8 +69,8 @@ public:
         if (!Arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             Arquivo.write(Conteudo) != Conteudo.size() || !Arquivo.flush()) {
             QFile::remove(fNome);
-            throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo temporário %1")
-                                .arg(fNome));
+            throw EOrvaErro(
+                QStringLiteral("Não foi possível gravar o arquivo temporário %1").arg(fNome));
         }
     }
     ~TOpcoesArquivo() { QFile::remove(fNome); }
@@ -73,25 +84,10 @@ private:
     QString fNome;
 };
 
-// Why a run failed; empty when it succeeded. Printed text is the tool's own message.
-QString FalhaMensagem(const TExecResultado &Resultado, const QString &Programa)
-{
-    if (!Resultado.Saida.isEmpty())
-        return Resultado.Saida;
-    if (!Resultado.Terminou)
-        return QStringLiteral("O programa %1 terminou de forma anormal")
-            .arg(QDir::toNativeSeparators(Programa));
-    if (Resultado.CodigoSaida != 0)
-        return QStringLiteral("O programa %1 terminou com o código de saída %2")
-            .arg(QDir::toNativeSeparators(Programa))
-            .arg(Resultado.CodigoSaida);
-    return QString();
-}
-
 // Any printed text is failure, and so is a non-zero exit status with no text.
 void ResultadoVerificar(const TExecResultado &Resultado, const QString &Programa)
 {
-    const QString Mensagem = FalhaMensagem(Resultado, Programa);
+    const QString Mensagem = Resultado.FalhaMensagem(Programa);
     if (!Mensagem.isEmpty())
         throw EOrvaErro(Mensagem);
 }
@@ -99,7 +95,7 @@ void ResultadoVerificar(const TExecResultado &Resultado, const QString &Programa
 QString ClienteLocalizar()
 {
     const QString Programa =
-        TBDUtils::ProgramaLocalizar({QStringLiteral("mysql"), QStringLiteral("mariadb")});
+        TExecUtils::ProgramaLocalizar({QStringLiteral("mysql"), QStringLiteral("mariadb")});
     if (Programa.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível localizar o mysql.exe"));
     return Programa;
@@ -117,28 +113,17 @@ QString TBDUtils::DumpNomeMontar(const QString &Empresa, const QDateTime &Moment
            Momento.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".sql");
 }
 
-QString TBDUtils::ProgramaLocalizar(const QStringList &Nomes)
-{
-    // findExecutable walks PATH in order and adds the Windows suffixes itself.
-    for (const QString &Nome : Nomes) {
-        const QString Caminho = QStandardPaths::findExecutable(Nome);
-        if (!Caminho.isEmpty())
-            return Caminho;
-    }
-    return QString();
-}
-
 void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
 {
     const QString Temporario = TExecUtils::ArquivoTemporarioNome();
     if (Temporario.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
                             .arg(QDir::toNativeSeparators(QDir::tempPath())));
-    fDumpNome = QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() + QLatin1Char('/') +
-                                         DumpNomeMontar(fUsuario.Empresa(),
-                                                        QDateTime::currentDateTime()));
+    fDumpNome =
+        QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() + QLatin1Char('/') +
+                                 DumpNomeMontar(fUsuario.Empresa(), QDateTime::currentDateTime()));
     try {
-        const QString Programa = ProgramaLocalizar(
+        const QString Programa = TExecUtils::ProgramaLocalizar(
             {QStringLiteral("mysqldump"), QStringLiteral("mariadb-dump")});
         if (Programa.isEmpty())
             throw EOrvaErro(QStringLiteral("Não foi possível localizar o mysqldump.exe"));
@@ -204,6 +189,6 @@ QString TBDUtils::ExecutarConsulta(const QString &Consulta)
         QDir::rootPath(), false);
     // The client's text is returned as printed; a failed run is an error, never a result.
     if (!Resultado.Sucesso())
-        throw EOrvaErro(FalhaMensagem(Resultado, Programa));
+        throw EOrvaErro(Resultado.FalhaMensagem(Programa));
     return Resultado.Saida;
 }

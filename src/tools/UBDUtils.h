@@ -10,8 +10,8 @@
 class TBDUsuario
 {
 public:
-    TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host,
-               const QString &Porta, const QString &Usuario, const QString &Senha);
+    TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host, const QString &Porta,
+               const QString &Usuario, const QString &Senha);
 
     const QString &Empresa() const { return fEmpresa; }
     const QString &BD() const { return fBD; }
@@ -49,8 +49,6 @@ public:
 
     // "backup_" + company (spaces to "_", lower case) + "_" + yyyy-MM-dd_HH-mm-ss + ".sql".
     static QString DumpNomeMontar(const QString &Empresa, const QDateTime &Momento);
-    // First of Nomes found on PATH (".exe" added on Windows); empty if none.
-    static QString ProgramaLocalizar(const QStringList &Nomes);
 
 private:
     TBDUsuario fUsuario;

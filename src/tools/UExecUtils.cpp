@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -16,6 +17,39 @@
 #else
 #include <sys/stat.h>
 #endif
+
+QString TExecResultado::FimMensagem(const QString &Programa) const
+{
+    if (!Terminou)
+        return QStringLiteral("O programa %1 terminou de forma anormal")
+            .arg(QDir::toNativeSeparators(Programa));
+    if (CodigoSaida != 0)
+        return QStringLiteral("O programa %1 terminou com o código de saída %2")
+            .arg(QDir::toNativeSeparators(Programa))
+            .arg(CodigoSaida);
+    return QString();
+}
+
+QString TExecResultado::FalhaMensagem(const QString &Programa) const
+{
+    return Saida.isEmpty() ? FimMensagem(Programa) : Saida;
+}
+
+QString TExecUtils::ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas)
+{
+    // findExecutable walks the folders in order (PATH when given none) and adds the Windows
+    // suffixes itself.
+    for (const QStringList &Onde : {Pastas, QStringList()}) {
+        for (const QString &Nome : Nomes) {
+            const QString Caminho = QStandardPaths::findExecutable(Nome, Onde);
+            if (!Caminho.isEmpty())
+                return Caminho;
+        }
+        if (Onde.isEmpty())
+            break;
+    }
+    return QString();
+}
 
 QString TExecUtils::ArquivoTemporarioNome()
 {
@@ -32,14 +66,13 @@ namespace {
 void JanelaDefinir(QProcess &Processo, bool Mostrar)
 {
 #ifdef Q_OS_WIN
-    Processo.setCreateProcessArgumentsModifier(
-        [Mostrar](QProcess::CreateProcessArguments *Args) {
-            Args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-            Args->startupInfo->wShowWindow = Mostrar ? SW_SHOWNORMAL : SW_HIDE;
-            // Qt gives a console program no window at all when we have no console.
-            if (Mostrar)
-                Args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
-        });
+    Processo.setCreateProcessArgumentsModifier([Mostrar](QProcess::CreateProcessArguments *Args) {
+        Args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        Args->startupInfo->wShowWindow = Mostrar ? SW_SHOWNORMAL : SW_HIDE;
+        // Qt gives a console program no window at all when we have no console.
+        if (Mostrar)
+            Args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
+    });
 #else
     Q_UNUSED(Processo);
     Q_UNUSED(Mostrar);

@@ -25,16 +25,26 @@ struct TExecOpcoes
 
 struct TExecResultado
 {
-    QString Saida;          // standard output and error, in arrival order
-    int CodigoSaida = 0;    // exit status
-    bool Terminou = true;   // false when the child crashed or was killed
+    QString Saida;        // standard output and error, in arrival order
+    int CodigoSaida = 0;  // exit status
+    bool Terminou = true; // false when the child crashed or was killed
     bool Sucesso() const { return Terminou && CodigoSaida == 0; }
+    // How Programa ended when it failed ("... terminou com o código de saída 2"); empty when it
+    // succeeded.
+    QString FimMensagem(const QString &Programa) const;
+    // Why the run failed for the tools whose every printed line is a failure (the MySQL
+    // clients): what the program printed, else how it ended; empty when it succeeded silently.
+    QString FalhaMensagem(const QString &Programa) const;
 };
 
 class TExecUtils final
 {
 public:
     TExecUtils() = delete;
+
+    // The first of Nomes found in Pastas, in order, then on PATH (".exe" added on Windows);
+    // empty when there is none. The one place where the programs we drive are looked for.
+    static QString ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas = {});
 
     // Full path of a new, empty, uniquely named file in the temporary folder, mode 0600.
     // Empty when no file could be made.

@@ -66,7 +66,8 @@ QStringList Listar(const QString &Arquivo)
                {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p-"), Arquivo});
     Sete.waitForFinished();
     QStringList Caminhos;
-    for (const QString &Linha : QString::fromUtf8(Sete.readAllStandardOutput()).split(QLatin1Char('\n')))
+    for (const QString &Linha :
+         QString::fromUtf8(Sete.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (Linha.startsWith(QLatin1String("Path = ")) && Linha.mid(7) != Arquivo)
             Caminhos << Linha.mid(7);
     Caminhos.sort();
@@ -133,9 +134,8 @@ private slots:
         QFile::remove(Arquivo);
         T7Zip Zip;
         Zip.Compactar(QStringList{P(QStringLiteral("dados/relatorio.pdf")), P(Pasta)}, Arquivo);
-        QCOMPARE(Listar(Arquivo),
-                 QStringList({"fotos", "fotos/férias", "fotos/férias/sol.jpg", "fotos/praia.jpg",
-                              "fotos/vazia", "relatorio.pdf"}));
+        QCOMPARE(Listar(Arquivo), QStringList({"fotos", "fotos/férias", "fotos/férias/sol.jpg",
+                                               "fotos/praia.jpg", "fotos/vazia", "relatorio.pdf"}));
         QCOMPARE(QFile::permissions(Arquivo) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // Nothing of the work folder is left beside the archive.
@@ -184,7 +184,8 @@ private slots:
                      Conteudo(P(QStringLiteral("dados"))));
             QVERIFY(QFileInfo(Destino.filePath(QStringLiteral("dados/fotos/vazia"))).isDir());
             const QStringList Vistos = Vigia.Vistos();
-            QVERIFY2(!Vistos.filter(QStringLiteral(" a ")).isEmpty(), qPrintable(Vistos.join('\n')));
+            QVERIFY2(!Vistos.filter(QStringLiteral(" a ")).isEmpty(),
+                     qPrintable(Vistos.join('\n')));
             if (!Senha.isEmpty())
                 for (const QString &Linha : Vistos)
                     QVERIFY2(!Linha.contains(QStringLiteral("s#e")), qPrintable(Linha));
@@ -228,8 +229,8 @@ private slots:
         Gravar(P(QStringLiteral("vol/dados.bin")), Dados);
         QProcess Sete;
         Sete.start(T7Zip::ProgramaLocalizar(),
-                   {QStringLiteral("a"), QStringLiteral("-v100k"), P(QStringLiteral("vol/partes.7z")),
-                    P(QStringLiteral("vol/dados.bin"))});
+                   {QStringLiteral("a"), QStringLiteral("-v100k"),
+                    P(QStringLiteral("vol/partes.7z")), P(QStringLiteral("vol/dados.bin"))});
         QVERIFY(Sete.waitForFinished() && Sete.exitCode() == 0);
         QVERIFY(QFile::exists(P(QStringLiteral("vol/partes.7z.003"))));
         QVERIFY(!QFile::exists(P(QStringLiteral("vol/partes.7z"))));
@@ -243,14 +244,18 @@ private slots:
         QTest::addColumn<int>("Caso");
         QTest::addColumn<QString>("Inicio");
         QTest::addColumn<QString>("Motivo");
-        QTest::newRow("formato na extracao") << 0 << "Formato não suportado" << "";
-        QTest::newRow("volume de formato desconhecido") << 1 << "Formato não suportado" << "";
-        QTest::newRow("formato na criacao") << 2 << "Formato não suportado" << "";
+        QTest::newRow("formato na extracao") << 0 << "Formato não suportado"
+                                             << "";
+        QTest::newRow("volume de formato desconhecido") << 1 << "Formato não suportado"
+                                                        << "";
+        QTest::newRow("formato na criacao") << 2 << "Formato não suportado"
+                                            << "";
         QTest::newRow("origem ausente") << 3 << "Não foi possível criar o arquivo compactado"
                                         << "No such file";
-        QTest::newRow("arquivo danificado") << 4 << "Não foi possível extrair o arquivo" << "ERROR";
-        QTest::newRow("destino sem permissao")
-            << 5 << "Não foi possível criar o arquivo" << "";
+        QTest::newRow("arquivo danificado") << 4 << "Não foi possível extrair o arquivo"
+                                            << "ERROR";
+        QTest::newRow("destino sem permissao") << 5 << "Não foi possível criar o arquivo"
+                                               << "";
     }
 
     void Falhas()
@@ -275,16 +280,26 @@ private slots:
         QFile::setPermissions(SemPermissao, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         try {
             switch (Caso) {
-            case 0: Zip.Extrair(P(QStringLiteral("dados/relatorio.pdf")), Destino.path()); break;
-            case 1: Zip.Extrair(P(QStringLiteral("algo.txt.001")), Destino.path()); break;
-            case 2: Zip.Compactar(P(QStringLiteral("dados")), P(QStringLiteral("x.abc"))); break;
+            case 0:
+                Zip.Extrair(P(QStringLiteral("dados/relatorio.pdf")), Destino.path());
+                break;
+            case 1:
+                Zip.Extrair(P(QStringLiteral("algo.txt.001")), Destino.path());
+                break;
+            case 2:
+                Zip.Compactar(P(QStringLiteral("dados")), P(QStringLiteral("x.abc")));
+                break;
             case 3:
                 Zip.Compactar(QStringList{P(QStringLiteral("dados/relatorio.pdf")),
                                           P(QStringLiteral("nao-existe.txt"))},
                               P(QStringLiteral("falta.7z")));
                 break;
-            case 4: Zip.Extrair(Danificado, Destino.path()); break;
-            case 5: Zip.Compactar(P(QStringLiteral("dados")), SemPermissao + "/x.7z"); break;
+            case 4:
+                Zip.Extrair(Danificado, Destino.path());
+                break;
+            case 5:
+                Zip.Compactar(P(QStringLiteral("dados")), SemPermissao + "/x.7z");
+                break;
             }
             QFAIL("sem erro");
         } catch (const EOrvaErro &E) {
@@ -296,6 +311,39 @@ private slots:
                      qPrintable(E.Mensagem()));
         }
         QVERIFY(!QFile::exists(P(QStringLiteral("falta.7z"))));
+    }
+
+    // Only a 7-Zip from version 21 on is used; an older or a foreign program is named and
+    // refused before any work.
+    void VersaoMinima_data()
+    {
+        QTest::addColumn<QByteArray>("Banner");
+        QTest::addColumn<QString>("Mensagem");
+        QTest::newRow("16.02") << QByteArray("7-Zip [64] 16.02 : Copyright (c) 1999-2016")
+                               << "é a versão 16.02, antiga demais";
+        QTest::newRow("outro programa") << QByteArray("zip 3.0") << "não se identificou como 7-Zip";
+    }
+    void VersaoMinima()
+    {
+        QFETCH(QByteArray, Banner);
+        QFETCH(QString, Mensagem);
+        QTemporaryDir Falsos;
+        const QString Falso = Falsos.filePath(QStringLiteral("7zz"));
+        Gravar(Falso, "#!/bin/sh\necho '" + Banner + "'\n");
+        QFile::setPermissions(Falso, QFile::ReadOwner | QFile::ExeOwner);
+        const QByteArray Path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(Falsos.path()) + ':' + Path);
+        const QString Erro = [&] {
+            try {
+                T7Zip().Compactar(P(QStringLiteral("dados")), P(QStringLiteral("velho.7z")));
+            } catch (const EOrvaErro &E) {
+                return E.Mensagem();
+            }
+            return QString();
+        }();
+        qputenv("PATH", Path);
+        QVERIFY2(Erro.contains(Mensagem) && Erro.contains(Falso), qPrintable(Erro));
+        QVERIFY(!QFile::exists(P(QStringLiteral("velho.7z"))));
     }
 
     void Cancelar()
@@ -323,7 +371,8 @@ private slots:
         Gravar(Fora, "fora");
         const QString Arquivo = P(QStringLiteral("absoluto.7z"));
         QProcess Sete;
-        Sete.start(T7Zip::ProgramaLocalizar(), {QStringLiteral("a"), QStringLiteral("-spf"), Arquivo, Fora});
+        Sete.start(T7Zip::ProgramaLocalizar(),
+                   {QStringLiteral("a"), QStringLiteral("-spf"), Arquivo, Fora});
         QVERIFY(Sete.waitForFinished() && Sete.exitCode() == 0);
         QVERIFY(Listar(Arquivo).join(' ').contains(QStringLiteral("fora/segredo.txt")));
         QVERIFY(QFile::remove(Fora));

@@ -80,7 +80,10 @@ void Gravar(const QString &Nome, const QByteArray &Dados, bool Executavel = fals
 class TCaminho
 {
 public:
-    explicit TCaminho(const QString &Novo) : fAntigo(qgetenv("PATH")) { qputenv("PATH", Novo.toLocal8Bit()); }
+    explicit TCaminho(const QString &Novo) : fAntigo(qgetenv("PATH"))
+    {
+        qputenv("PATH", Novo.toLocal8Bit());
+    }
     ~TCaminho() { qputenv("PATH", fAntigo); }
 
 private:
@@ -133,10 +136,14 @@ private slots:
     {
         QTest::addColumn<QString>("Empresa");
         QTest::addColumn<QString>("Esperado");
-        QTest::newRow("exemplo") << "Minha Empresa" << "backup_minha_empresa_2024-03-15_14-05-09.sql";
-        QTest::newRow("ltda") << "Minha Empresa Ltda" << "backup_minha_empresa_ltda_2024-03-15_14-05-09.sql";
-        QTest::newRow("vazia") << "" << "backup__2024-03-15_14-05-09.sql";
-        QTest::newRow("acentos") << "ÁGUA Ótica" << "backup_água_ótica_2024-03-15_14-05-09.sql";
+        QTest::newRow("exemplo") << "Minha Empresa"
+                                 << "backup_minha_empresa_2024-03-15_14-05-09.sql";
+        QTest::newRow("ltda") << "Minha Empresa Ltda"
+                              << "backup_minha_empresa_ltda_2024-03-15_14-05-09.sql";
+        QTest::newRow("vazia") << ""
+                               << "backup__2024-03-15_14-05-09.sql";
+        QTest::newRow("acentos") << "ÁGUA Ótica"
+                                 << "backup_água_ótica_2024-03-15_14-05-09.sql";
     }
 
     void DumpNomeMontar()
@@ -158,8 +165,9 @@ private slots:
         const QFileInfo Info(Dump);
         QVERIFY(Info.isFile());
         QCOMPARE(Info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
-        QVERIFY2(QRegularExpression(QStringLiteral(
-                     "^backup_minha_empresa_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.sql$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral(
+                         "^backup_minha_empresa_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.sql$"))
                      .match(Info.fileName())
                      .hasMatch(),
                  qPrintable(Info.fileName()));
@@ -190,10 +198,12 @@ private slots:
                      !Vistos.filter(QStringLiteral("mariadb-dump")).isEmpty(),
                  qPrintable(Vistos.join('\n')));
         for (const QString &Linha : Vistos) {
-            QVERIFY2(!Linha.contains(fServidor->Senha()) && !Linha.contains(QStringLiteral("Or#va")),
+            QVERIFY2(!Linha.contains(fServidor->Senha()) &&
+                         !Linha.contains(QStringLiteral("Or#va")),
                      qPrintable(Linha));
             // The option file is gone once the run ends.
-            const auto Achado = QRegularExpression(QStringLiteral("--defaults-extra-file=(\\S+)")).match(Linha);
+            const auto Achado =
+                QRegularExpression(QStringLiteral("--defaults-extra-file=(\\S+)")).match(Linha);
             if (Achado.hasMatch())
                 QVERIFY(!QFile::exists(Achado.captured(1)));
         }
@@ -206,10 +216,16 @@ private slots:
         QTest::addColumn<QString>("BD");
         QTest::addColumn<QString>("Senha");
         QTest::addColumn<QString>("Esperado");
-        QTest::newRow("senha errada") << "" << "errada" << "Access denied";
-        QTest::newRow("banco ausente") << "orva_nao_existe" << "" << "Unknown database";
+        QTest::newRow("senha errada") << ""
+                                      << "errada"
+                                      << "Access denied";
+        QTest::newRow("banco ausente") << "orva_nao_existe"
+                                       << ""
+                                       << "Unknown database";
         // Taken as a name, never as the switch.
-        QTest::newRow("banco parece opcao") << "--help" << "" << "'--help'";
+        QTest::newRow("banco parece opcao") << "--help"
+                                            << ""
+                                            << "'--help'";
     }
 
     void DumpFalha()
@@ -236,11 +252,18 @@ private slots:
         QTest::addColumn<QString>("Programa");
         QTest::addColumn<QString>("Corpo");
         QTest::addColumn<QString>("Esperado");
-        QTest::newRow("sem mysqldump") << "" << "" << "Não foi possível localizar o mysqldump.exe";
-        QTest::newRow("so mariadb-dump") << "mariadb-dump" << "exec /usr/bin/mariadb-dump \"$@\"" << "";
-        QTest::newRow("codigo sem texto") << "mysqldump" << "exit 2"
+        QTest::newRow("sem mysqldump") << ""
+                                       << ""
+                                       << "Não foi possível localizar o mysqldump.exe";
+        QTest::newRow("so mariadb-dump") << "mariadb-dump"
+                                         << "exec /usr/bin/mariadb-dump \"$@\""
+                                         << "";
+        QTest::newRow("codigo sem texto") << "mysqldump"
+                                          << "exit 2"
                                           << "terminou com o código de saída 2";
-        QTest::newRow("so aviso") << "mysqldump" << "echo 'Warning: algo' >&2" << "Warning: algo\n";
+        QTest::newRow("so aviso") << "mysqldump"
+                                  << "echo 'Warning: algo' >&2"
+                                  << "Warning: algo\n";
     }
 
     void DumpProgramas()
@@ -248,7 +271,8 @@ private slots:
         QFETCH(QString, Programa);
         QFETCH(QString, Corpo);
         QFETCH(QString, Esperado);
-        const QString Pasta = Programa.isEmpty() ? fPasta.filePath(QStringLiteral("vazia")) : Falso(Programa, Corpo);
+        const QString Pasta =
+            Programa.isEmpty() ? fPasta.filePath(QStringLiteral("vazia")) : Falso(Programa, Corpo);
         QDir().mkpath(Pasta);
         TCaminho Caminho(Pasta);
         TBDUtils Utils(fServidor->Login(fOrigem));
@@ -268,10 +292,11 @@ private slots:
     void DumpCancelado()
     {
         const QString Registro = fPasta.filePath(QStringLiteral("resultado.txt"));
-        TCaminho Caminho(Falso(QStringLiteral("mysqldump"),
-                               QStringLiteral("for a; do case $a in --result-file=*) f=${a#*=};; esac; done\n"
-                                              "echo \"$f\" > '%1'; echo parte > \"$f\"; /bin/sleep 5")
-                                   .arg(Registro)));
+        TCaminho Caminho(
+            Falso(QStringLiteral("mysqldump"),
+                  QStringLiteral("for a; do case $a in --result-file=*) f=${a#*=};; esac; done\n"
+                                 "echo \"$f\" > '%1'; echo parte > \"$f\"; /bin/sleep 5")
+                      .arg(Registro)));
         TBDUtils Utils(fServidor->Login(fOrigem));
         qint64 Visto = -1;
         QElapsedTimer Relogio;
@@ -295,14 +320,16 @@ private slots:
         const QString Banco = fServidor->BancoCriar(QStringLiteral("script"));
         TBDUtils Utils(fServidor->Login(Banco));
         // Success prints nothing.
-        Utils.ExecutarArquivo(Script(QStringLiteral("ok.sql"),
-                                     QStringLiteral("CREATE TABLE t (id INT, nome VARCHAR(20));\n"
-                                                    "INSERT INTO t VALUES (1, 'ação'), (2, NULL);\n")));
+        Utils.ExecutarArquivo(
+            Script(QStringLiteral("ok.sql"),
+                   QStringLiteral("CREATE TABLE t (id INT, nome VARCHAR(20));\n"
+                                  "INSERT INTO t VALUES (1, 'ação'), (2, NULL);\n")));
         QCOMPARE(Utils.ExecutarConsulta(QStringLiteral("SELECT id, nome FROM t ORDER BY id")),
                  QStringLiteral("id\tnome\n1\tação\n2\tNULL\n"));
         try {
-            Utils.ExecutarArquivo(Script(QStringLiteral("erro.sql"),
-                                         QStringLiteral("INSERT INTO t VALUES (3, 'x');\nSELEC 1;\n")));
+            Utils.ExecutarArquivo(
+                Script(QStringLiteral("erro.sql"),
+                       QStringLiteral("INSERT INTO t VALUES (3, 'x');\nSELEC 1;\n")));
             QFAIL("sem erro");
         } catch (const EOrvaErro &E) {
             QVERIFY2(E.Mensagem().contains(QStringLiteral("ERROR 1064")) &&
@@ -326,15 +353,18 @@ private slots:
     {
         QTest::addColumn<QString>("Corpo");
         QTest::addColumn<QString>("Esperado");
-        QTest::newRow("codigo sem texto") << "/bin/cat > /dev/null; exit 1" << "terminou com o código de saída 1";
-        QTest::newRow("sem cliente") << "" << "Não foi possível localizar o mysql.exe";
+        QTest::newRow("codigo sem texto") << "/bin/cat > /dev/null; exit 1"
+                                          << "terminou com o código de saída 1";
+        QTest::newRow("sem cliente") << ""
+                                     << "Não foi possível localizar o mysql.exe";
     }
 
     void ClienteFalso()
     {
         QFETCH(QString, Corpo);
         QFETCH(QString, Esperado);
-        const QString Pasta = Corpo.isEmpty() ? fPasta.filePath(QStringLiteral("vazia")) : Falso(QStringLiteral("mysql"), Corpo);
+        const QString Pasta = Corpo.isEmpty() ? fPasta.filePath(QStringLiteral("vazia"))
+                                              : Falso(QStringLiteral("mysql"), Corpo);
         QDir().mkpath(Pasta);
         TCaminho Caminho(Pasta);
         TBDUtils Utils(fServidor->Login());

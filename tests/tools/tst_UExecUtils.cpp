@@ -18,11 +18,44 @@ private:
     static TExecResultado Sh(const QString &Script, const TExecOpcoes &Opcoes = {},
                              const QString &Work = QDir::tempPath())
     {
-        return TExecUtils::ExecuteAndWait(QStringLiteral("/bin/sh"),
-                                          {QStringLiteral("-c"), Script}, Work, false, Opcoes);
+        return TExecUtils::ExecuteAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Script},
+                                          Work, false, Opcoes);
     }
 
 private slots:
+    // Programs are looked for in the given folders first, in order, then on PATH.
+    void ProgramaLocalizar()
+    {
+        QTemporaryDir Primeira, Segunda, NoPath;
+        const auto Criar = [](const QTemporaryDir &Pasta, const char *Nome) {
+            const QString Caminho = Pasta.filePath(QString::fromLatin1(Nome));
+            QFile f(Caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        };
+        Criar(Segunda, "ferramenta");
+        Criar(NoPath, "ferramenta");
+        Criar(NoPath, "outra");
+        const QByteArray Path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(NoPath.path()));
+        const QString Nome = QStringLiteral("ferramenta");
+        const QString Beside =
+            TExecUtils::ProgramaLocalizar({Nome}, {Primeira.path(), Segunda.path()});
+        const QString SoPath = TExecUtils::ProgramaLocalizar({Nome});
+        const QString Segundo =
+            TExecUtils::ProgramaLocalizar({QStringLiteral("outra"), Nome}, {Segunda.path()});
+        const QString Nenhum =
+            TExecUtils::ProgramaLocalizar({QStringLiteral("nada")}, {Primeira.path()});
+        qputenv("PATH", Path);
+        QCOMPARE(Beside, Segunda.filePath(Nome));
+        QCOMPARE(SoPath, NoPath.filePath(Nome));
+        // A name found in the folders beats an earlier name found only on PATH.
+        QCOMPARE(Segundo, Segunda.filePath(Nome));
+        QCOMPARE(Nenhum, QString());
+    }
+
     void ArquivoTemporarioNome()
     {
         const QString A = TExecUtils::ArquivoTemporarioNome();
@@ -45,14 +78,19 @@ private slots:
         QTest::addColumn<QString>("Script");
         QTest::addColumn<QString>("Esperado");
         QTest::addColumn<int>("Codigo");
-        QTest::newRow("nada") << "true" << "" << 0;
-        QTest::newRow("so erro padrao") << "printf 'falhou\\n' >&2" << "falhou\n" << 0;
+        QTest::newRow("nada") << "true"
+                              << "" << 0;
+        QTest::newRow("so erro padrao") << "printf 'falhou\\n' >&2"
+                                        << "falhou\n"
+                                        << 0;
         // Delays make the arrival order certain.
         QTest::newRow("intercalado")
             << "printf a; sleep 0.1; printf b >&2; sleep 0.1; printf c; sleep 0.1; printf d >&2"
             << "abcd" << 0;
-        QTest::newRow("acentos") << "printf 'ação é útil'" << "ação é útil" << 0;
-        QTest::newRow("codigo sem texto") << "exit 3" << "" << 3;
+        QTest::newRow("acentos") << "printf 'ação é útil'"
+                                 << "ação é útil" << 0;
+        QTest::newRow("codigo sem texto") << "exit 3"
+                                          << "" << 3;
     }
 
     void Saida()
@@ -100,7 +138,8 @@ private slots:
         QTest::addColumn<QString>("Programa");
         QTest::addColumn<QString>("Work");
         QTest::newRow("programa") << "/nao/existe/programa-orva" << QDir::tempPath();
-        QTest::newRow("pasta") << "/bin/true" << "/nao/existe/pasta-orva";
+        QTest::newRow("pasta") << "/bin/true"
+                               << "/nao/existe/pasta-orva";
     }
 
     void ProgramaInexistente()
@@ -146,9 +185,8 @@ private slots:
         };
         QElapsedTimer Relogio;
         Relogio.start();
-        QVERIFY_THROWS_EXCEPTION(
-            EOrvaCancelado,
-            Sh(QStringLiteral("sleep 2; touch '%1'").arg(Marca), Opcoes));
+        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado,
+                                 Sh(QStringLiteral("sleep 2; touch '%1'").arg(Marca), Opcoes));
         QVERIFY(Relogio.elapsed() < 1500);
         QCOMPARE(Chamadas, 3);
         // The child is gone: it never reaches its second command.

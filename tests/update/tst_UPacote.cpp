@@ -336,15 +336,17 @@ private slots:
         TPacote::Extrair(Pacote, Destino);
         QCOMPARE(TPacote::ManifestoLer(Destino), QStringList{"a.sql"});
 
-        // A stand-in 7zz records its arguments and input.
+        // A stand-in 7zz (a 7-Zip by its banner) records its arguments and input.
         const QString Falso = fPasta.filePath(QStringLiteral("falso"));
         QVERIFY(QDir().mkpath(Falso));
         const QString Registro = fPasta.filePath(QStringLiteral("registro.txt"));
         QFile Programa(Falso + QStringLiteral("/7zz"));
         QVERIFY(Programa.open(QIODevice::WriteOnly));
-        Programa.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\ncat >> '%1'\n")
-                           .arg(Registro)
-                           .toUtf8());
+        Programa.write(
+            QStringLiteral("#!/bin/sh\n[ $# -eq 0 ] && echo '7-Zip (z) 26.02' && exit 0\n"
+                           "printf '%s\\n' \"$@\" > '%1'\ncat >> '%1'\n")
+                .arg(Registro)
+                .toUtf8());
         Programa.close();
         QFile::setPermissions(Programa.fileName(),
                               QFile::permissions(Programa.fileName()) | QFileDevice::ExeOwner);
