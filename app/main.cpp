@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
 
     TAplicacao Aplicacao(argc, argv);
     IdentidadeDefinir();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/imagens/orvasuporte.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvasuporte"));
 
     // Qt's own dialogs (file choosers) in Portuguese where the translation is installed.
     QTranslator Traducao;
