@@ -1,9 +1,12 @@
 #include "UAplicacao.h"
+#include "UBDUtils.h"
 #include "UComandos.h"
 #include "UConfiguracao.h"
+#include "UExecUtils.h"
 #include "UTarefas.h"
 #include "fInicio.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
@@ -40,6 +43,16 @@ void IdentidadeDefinir()
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSAO));
 }
 
+// Runs that crashed may have left partial dumps and option files behind.
+void SobrasRemover()
+{
+    try {
+        TExecUtils::TemporariosAbandonadosRemover({QDir::tempPath(), TBDUtils::DumpPasta()});
+    } catch (const EOrvaErro &) {
+        // No private folder yet and none can be made: there is nothing of ours to remove.
+    }
+}
+
 // The command line runs without a display; on Windows the program is a GUI one and borrows the
 // console it was started from.
 int ComandoExecutar(int argc, char *argv[])
@@ -57,6 +70,7 @@ int ComandoExecutar(int argc, char *argv[])
 #endif
     QCoreApplication Aplicacao(argc, argv);
     IdentidadeDefinir();
+    SobrasRemover();
     return TComandos::Executar(QCoreApplication::arguments());
 }
 
@@ -76,6 +90,7 @@ int main(int argc, char *argv[])
 
     TAplicacao Aplicacao(argc, argv);
     IdentidadeDefinir();
+    SobrasRemover();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/imagens/orvasuporte.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvasuporte"));
 

@@ -3,6 +3,10 @@
 #include "UEstado.h"
 #include "UTexto.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 // Packing percent on the current-step line; each report may stop the packing.
 class TCompactarProgresso final : public T7ZipProgress
@@ -69,9 +73,22 @@ void TTrabalhoBackup::DumpCriar(const TBDUsuario &BD)
     fDumpNome = Ferramenta.DumpNome();
     // From now on an error is followed by the offer to show the dump.
     TEstado::DumpNomeDefinir(fDumpNome);
+    AnterioresRemover();
     fRelato.Situacao(QStringLiteral("Criando o backup"));
     fPerguntas.ArquivoMostrar(fDumpNome);
     TEstado::CancelamentoVerificar();
+}
+
+void TTrabalhoBackup::AnterioresRemover() const
+{
+    // Private data does not pile up: only the latest run's dump and archive stay on disk.
+    const QFileInfo Dump(fDumpNome);
+    const QString Arquivo = QFileInfo(ArquivoCompactadoNome(fDumpNome)).fileName();
+    const QFileInfoList Antigos = Dump.dir().entryInfoList(
+        {QStringLiteral("backup_*.sql"), QStringLiteral("backup_*.7z")}, QDir::Files);
+    for (const QFileInfo &Antigo : Antigos)
+        if (Antigo.fileName() != Dump.fileName() && Antigo.fileName() != Arquivo)
+            QFile::remove(Antigo.absoluteFilePath());
 }
 
 void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras)

@@ -38,6 +38,7 @@ public:
 
 private:
     void DumpCriar(const TBDUsuario &BD);
+    void AnterioresRemover() const;
     void ArquivoCriar(TBackup &Backup, const QStringList &Extras);
 
     TPerguntas &fPerguntas;

@@ -2,11 +2,13 @@
 
 #include "UErro.h"
 #include "UExecUtils.h"
+#include "UNomeArquivo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 TBDUsuario::TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host,
                        const QString &Porta, const QString &Usuario, const QString &Senha)
@@ -107,20 +109,35 @@ TBDUtils::TBDUtils(const TBDUsuario &Usuario) : fUsuario(Usuario) {}
 
 QString TBDUtils::DumpNomeMontar(const QString &Empresa, const QDateTime &Momento)
 {
-    QString Parte = Empresa;
+    // "Comércio S/A" must still make a file name, on Windows as on Linux.
+    QString Parte = TNomeArquivo::Seguro(Empresa);
     Parte.replace(QLatin1Char(' '), QLatin1Char('_'));
     return QStringLiteral("backup_") + QLocale::system().toLower(Parte) + QLatin1Char('_') +
            Momento.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".sql");
 }
 
+QString TBDUtils::DumpPasta()
+{
+    const QString Pasta = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                          QStringLiteral("/backup");
+    if (!QDir().mkpath(Pasta))
+        throw EOrvaErro(QStringLiteral("Não foi possível criar a pasta %1")
+                            .arg(QDir::toNativeSeparators(Pasta)));
+    QFile::setPermissions(Pasta,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return Pasta;
+}
+
 void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
 {
-    const QString Temporario = TExecUtils::ArquivoTemporarioNome();
+    const QString Pasta = DumpPasta();
+    // Written beside its final name, so the rename never crosses file systems.
+    const QString Temporario = TExecUtils::ArquivoTemporarioNome(Pasta);
     if (Temporario.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
-                            .arg(QDir::toNativeSeparators(QDir::tempPath())));
+                            .arg(QDir::toNativeSeparators(Pasta)));
     fDumpNome =
-        QDir::toNativeSeparators(QFileInfo(Temporario).absolutePath() + QLatin1Char('/') +
+        QDir::toNativeSeparators(Pasta + QLatin1Char('/') +
                                  DumpNomeMontar(fUsuario.Empresa(), QDateTime::currentDateTime()));
     try {
         const QString Programa = TExecUtils::ProgramaLocalizar(

@@ -47,8 +47,11 @@ public:
     // Runs one statement and returns what the client printed: a header line, then one per row.
     QString ExecutarConsulta(const QString &Consulta);
 
-    // "backup_" + company (spaces to "_", lower case) + "_" + yyyy-MM-dd_HH-mm-ss + ".sql".
+    // "backup_" + company (spaces and characters no file name may hold to "_", lower case) +
+    // "_" + yyyy-MM-dd_HH-mm-ss + ".sql".
     static QString DumpNomeMontar(const QString &Empresa, const QDateTime &Momento);
+    // The user's private folder (mode 0700) that holds dumps and archives; made when missing.
+    static QString DumpPasta();
 
 private:
     TBDUsuario fUsuario;

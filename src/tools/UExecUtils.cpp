@@ -3,6 +3,7 @@
 #include "UErro.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
@@ -51,14 +52,28 @@ QString TExecUtils::ProgramaLocalizar(const QStringList &Nomes, const QStringLis
     return QString();
 }
 
-QString TExecUtils::ArquivoTemporarioNome()
+QString TExecUtils::ArquivoTemporarioNome(const QString &Pasta)
 {
     // QTemporaryFile creates the file exclusively with mode 0600.
-    QTemporaryFile Arquivo(QDir::tempPath() + QStringLiteral("/~ORVXXXXXX.tmp"));
+    QTemporaryFile Arquivo((Pasta.isEmpty() ? QDir::tempPath() : Pasta) +
+                           QStringLiteral("/~ORVXXXXXX.tmp"));
     Arquivo.setAutoRemove(false);
     if (!Arquivo.open())
         return QString();
     return QDir::toNativeSeparators(Arquivo.fileName());
+}
+
+void TExecUtils::TemporariosAbandonadosRemover(const QStringList &Pastas)
+{
+    // A dump being written changes all the time; an option file is read once at its start.
+    const QDateTime Limite = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &Pasta : Pastas) {
+        const QFileInfoList Arquivos =
+            QDir(Pasta).entryInfoList({QStringLiteral("~ORV*.tmp")}, QDir::Files | QDir::Hidden);
+        for (const QFileInfo &Arquivo : Arquivos)
+            if (Arquivo.isWritable() && Arquivo.lastModified() < Limite)
+                QFile::remove(Arquivo.absoluteFilePath());
+    }
 }
 
 namespace {

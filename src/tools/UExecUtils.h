@@ -46,9 +46,12 @@ public:
     // empty when there is none. The one place where the programs we drive are looked for.
     static QString ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas = {});
 
-    // Full path of a new, empty, uniquely named file in the temporary folder, mode 0600.
-    // Empty when no file could be made.
-    static QString ArquivoTemporarioNome();
+    // Full path of a new, empty, uniquely named file ("~ORV....tmp") in Pasta (the temporary
+    // folder when empty), mode 0600. Empty when no file could be made.
+    static QString ArquivoTemporarioNome(const QString &Pasta = QString());
+    // Removes the "~ORV*.tmp" files of runs that ended without cleaning up (a crash, a killed
+    // process) from Pastas: those nobody wrote to for a while, so a run going on is left alone.
+    static void TemporariosAbandonadosRemover(const QStringList &Pastas);
 
     // Runs Programa with Argumentos (no command interpreter) in the folder Work and waits for
     // it with the GUI's events served. Raises EOrvaErro when the program cannot be started.

@@ -121,6 +121,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fPasta.isValid());
+        QStandardPaths::setTestModeEnabled(true); // dumps go to a folder of its own
         fServidor = std::make_unique<TMariaDBTeste>();
         fOrigem = fServidor->BancoCriar(QStringLiteral("origem"));
         fServidor->AdminExecutar(QString::fromUtf8(Semente), fOrigem);
@@ -164,7 +165,10 @@ private slots:
         const QString Dump = Utils.DumpNome();
         const QFileInfo Info(Dump);
         QVERIFY(Info.isFile());
-        QCOMPARE(Info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        // In the user's private folder, which nobody else can read.
+        QCOMPARE(Info.absolutePath(), TBDUtils::DumpPasta());
+        QCOMPARE(QFileInfo(TBDUtils::DumpPasta()).permissions() & 0x0077,
+                 QFileDevice::Permissions());
         QVERIFY2(QRegularExpression(
                      QStringLiteral(
                          "^backup_minha_empresa_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.sql$"))

@@ -70,7 +70,9 @@ int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
     QList<QAbstractButton *> Criados;
     for (const TBotao &B : Botoes)
         Criados << Caixa.addButton(B.Texto, B.Papel);
-    Caixa.setDefaultButton(qobject_cast<QPushButton *>(Criados.first()));
+    // The style picks the default button as on Windows; the first unless it says otherwise.
+    const int Padrao = (Flags & MB_DEFBUTTON2) && Criados.size() > 1 ? 1 : 0;
+    Caixa.setDefaultButton(qobject_cast<QPushButton *>(Criados.at(Padrao)));
     Caixa.exec();
     const int Indice = Criados.indexOf(Caixa.clickedButton());
     if (Indice >= 0)

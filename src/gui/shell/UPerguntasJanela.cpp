@@ -14,7 +14,9 @@ bool TPerguntasJanela::ChaveHostConfiar(const TChaveHost &Chave)
             .arg(Chave.Host)
             .arg(Chave.Porta)
             .arg(Chave.Tipo, Chave.ImpressaoDigital);
-    return MensagemMostrar(Texto, TAplicacao::Titulo(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    // Enter must not trust a server: "Não" is the default answer.
+    return MensagemMostrar(Texto, TAplicacao::Titulo(),
+                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void TPerguntasJanela::ArquivoMostrar(const QString &Arquivo)
