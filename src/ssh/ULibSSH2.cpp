@@ -152,6 +152,7 @@ void TLibSSH2::PortaValidar() const
 
 void TLibSSH2::Conectar()
 {
+    SessaoEncerrar(); // a second Conectar starts afresh
     PortaValidar();
     BibliotecaIniciar();
     fEspera->Iniciar(QStringLiteral("ao conectar"));
@@ -332,9 +333,12 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
                               : TBlocosFila::TConsumidor());
     ArquivoEnviar(Canal.p, Arquivo, CaminhoDestino, Blocos);
 
-    fEspera->Repetir([&] { return libssh2_channel_send_eof(Canal.p); });
-    fEspera->Repetir([&] { return libssh2_channel_wait_eof(Canal.p); });
-    fEspera->Repetir([&] { return libssh2_channel_wait_closed(Canal.p); });
+    // The server's scp has the whole file only once it saw the end and closed its side.
+    for (const auto Passo :
+         {libssh2_channel_send_eof, libssh2_channel_wait_eof, libssh2_channel_wait_closed})
+        if (fEspera->Repetir([&] { return Passo(Canal.p); }) < 0)
+            throw EOrvaErro(
+                QuedaMensagem(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino)));
     Canal.Liberar();
     Blocos.Terminar();
     if (Resumo)
