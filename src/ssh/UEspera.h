@@ -104,3 +104,28 @@ private:
     QElapsedTimer fFora;     // since the last turn ended
     QElapsedTimer fEventos;  // since the GUI's events were last served
 };
+
+// Frees the channel on every path: on the normal path with the usual waits, when leaving on an
+// error or a stop without throwing and without waiting long.
+class TCanal final
+{
+public:
+    TCanal(LIBSSH2_CHANNEL *Canal, TEspera &Espera) : p(Canal), fEspera(Espera) {}
+    ~TCanal()
+    {
+        if (p)
+            fEspera.Limpar([this] { return libssh2_channel_free(p); });
+    }
+    TCanal(const TCanal &) = delete;
+    TCanal &operator=(const TCanal &) = delete;
+
+    void Liberar()
+    {
+        fEspera.Repetir([this] { return libssh2_channel_free(p); });
+        p = nullptr;
+    }
+    LIBSSH2_CHANNEL *p;
+
+private:
+    TEspera &fEspera;
+};

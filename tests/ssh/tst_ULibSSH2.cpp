@@ -496,6 +496,7 @@ private slots:
         const QList<QPair<QString, QString>> Etapas{
             {QStringLiteral("conexão TCP"), QStringLiteral("segundos ao conectar.")},
             {QStringLiteral("handshake"), QStringLiteral("segundos ao conectar.")},
+            {QStringLiteral("autenticação"), QStringLiteral("durante a autenticação.")},
             {QStringLiteral("envio"), QStringLiteral("durante o envio de \"backup/parado.bin\".")},
             {QStringLiteral("recebimento"),
              QStringLiteral("durante o recebimento de \"backup/parado.bin\".")},
@@ -533,9 +534,18 @@ private slots:
         TProxyTeste Proxy(TSSHDTeste::Porta(), Opcoes);
         TEscutaCheia Cheia;
         const bool Conexao = Etapa == QStringLiteral("conexão TCP");
-        auto Ssh = Cliente(Conexao ? Cheia.Porta() : Proxy.Porta(), Aceitar);
+        // The server's key is asked about between the handshake and the login: stalled there.
+        const bool Login = Etapa == QStringLiteral("autenticação");
+        auto Ssh = Cliente(Conexao ? Cheia.Porta() : Proxy.Porta(), [&](const TChaveHost &) {
+            if (Login)
+                Proxy.Parar();
+            return true;
+        });
         Ssh->TempoLimiteDefinir(3);
-        if (Etapa != QLatin1String("handshake") && !Conexao)
+        const bool ConectarAntes = Etapa == QLatin1String("envio") ||
+                                   Etapa == QLatin1String("recebimento") ||
+                                   Etapa == QLatin1String("comando");
+        if (ConectarAntes)
             Ssh->Conectar();
 
         QTimer Parada, Cancelamento;
@@ -543,7 +553,8 @@ private slots:
         Cancelamento.setSingleShot(true);
         connect(&Parada, &QTimer::timeout, [&] { Proxy.Parar(); });
         connect(&Cancelamento, &QTimer::timeout, [] { TEstado::CancelamentoPedir(); });
-        Parada.start(300);
+        if (Etapa == QLatin1String("comando"))
+            Parada.start(300);
         if (Cancelar)
             Cancelamento.start(1000);
         int Saida;
