@@ -1,5 +1,6 @@
 #include "UBackup.h"
 
+#include "UConfiguracao.h"
 #include "UEstado.h"
 
 #include <QFileInfo>
@@ -74,7 +75,16 @@ void TBackup::Login(const TBackupUsuario &Usuario)
     fSSH = std::make_unique<TLibSSH2>(
         Usuario.Host(), Porta, Usuario.Usuario(), Usuario.Senha(), QString(),
         [this](const TChaveHost &Chave) { return fPerguntas.ChaveHostConfiar(Chave); });
+    fSSH->TempoLimiteDefinir(TempoLimiteConexao());
     fSSH->Conectar();
+}
+
+int TBackup::TempoLimiteConexao()
+{
+    bool Ok = false;
+    const int Segundos =
+        TConfiguracao::Ler(QStringLiteral("TempoLimiteConexao")).trimmed().toInt(&Ok);
+    return Ok && Segundos > 0 ? Segundos : TLibSSH2::TempoLimitePadrao;
 }
 
 QString TBackup::NuvemCaminho(const QString &ArquivoLocal)

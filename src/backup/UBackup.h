@@ -70,6 +70,9 @@ public:
     const QString &ArquivoCompactado() const { return fArquivoCompactado; }
     // SHA-512 of the last copy proven by Realizar, 128 hexadecimal digits.
     const QByteArray &Sha512() const { return fSha512; }
+    // Seconds without a sign of life before the link counts as dead: the setting
+    // "TempoLimiteConexao", else the client's default.
+    static int TempoLimiteConexao();
     // "./backup/" + the file name part of a local path.
     static QString NuvemCaminho(const QString &ArquivoLocal);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UConhecidos.h"
 #include "UErro.h"
 #include "UPerguntas.h"
 
@@ -8,9 +9,13 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
+#include <memory>
 
 struct _LIBSSH2_SESSION;
+struct _LIBSSH2_CHANNEL;
+class QFile;
+class TBlocosFila;
+class TEspera;
 
 // Observer of a copy: bytes done of bytes expected. May throw (EOrvaCancelado) to stop the copy.
 class TLibSSH2Progress
@@ -20,14 +25,18 @@ public:
     virtual void Progress(qint64 Value, qint64 MaxValue) = 0;
 };
 
-// Asked for an unknown host only; true records the key and goes on.
-using TChaveHostDecisao = std::function<bool(const TChaveHost &)>;
-
-// One SSH connection to the backup server. Every wait blocks on the socket and keeps the
-// GUI's events served; every failure raises EOrvaErro.
+// One SSH connection to the backup server. Every wait blocks on the socket and keeps the GUI's
+// events served; it ends with EOrvaCancelado soon after a stop was asked for (TEstado), and with
+// EOrvaErro once nothing came from the server for TempoLimite() seconds. Every failure raises
+// EOrvaErro. Freeing the object never throws and never waits long.
 class TLibSSH2 final
 {
 public:
+    // Seconds without anything from the server after which the link counts as dead. Keepalives
+    // make a live server answer at least every two seconds, hence the minimum.
+    static constexpr int TempoLimitePadrao = 30;
+    static constexpr int TempoLimiteMinimo = 3;
+
     // No decision: an unknown host is refused.
     TLibSSH2(const QString &Host, int Porta, const QString &User, const QString &Password,
              const QString &PrivateKey, TChaveHostDecisao Decisao = {});
@@ -35,9 +44,13 @@ public:
     TLibSSH2(const TLibSSH2 &) = delete;
     TLibSSH2 &operator=(const TLibSSH2 &) = delete;
 
+    // Below the minimum means the minimum.
+    void TempoLimiteDefinir(int Segundos);
+    int TempoLimite() const;
+
     void Conectar();
     void Desconectar();
-    bool Conectado() const { return fConectado; }
+    bool Conectado() const;
     void ArquivoPermissao(int PermissaoDec) { fArquivoPermissao = PermissaoDec; }
 
     // Standard output exactly as received; ExitCode is 127 when the channel could not be closed.
@@ -58,13 +71,25 @@ public:
     static QByteArray Sha512Comando(const QString &CaminhoRemoto); // "sha512sum '<path>'", 8-bit
 
 private:
-    void ChaveHostVerificar();
+    void PortaValidar() const;
+    void SessaoAbrir();
     void Autenticar();
-    void SessaoEncerrar();
-    void SocketAguardar();
-    void EventosServir(bool Agora = false);
+    void SessaoEncerrar() noexcept;
+    void SessaoExigir(const QString &Etapa);
+    _LIBSSH2_CHANNEL *CanalAbrir();
+    QByteArray SaidaLer(_LIBSSH2_CHANNEL *Canal, qint64 &ByteCount);
+    QByteArray CanalFechar(_LIBSSH2_CHANNEL *Canal, int &ExitCode);
+    _LIBSSH2_CHANNEL *EnvioAbrir(const QString &CaminhoDestino, qint64 Total);
+    void ArquivoEnviar(_LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &CaminhoDestino,
+                       TBlocosFila &Blocos);
+    void BlocoEnviar(_LIBSSH2_CHANNEL *Canal, const char *Dados, qint64 Pendente, qint64 &Enviado,
+                     qint64 Total, const QString &CaminhoDestino);
+    void ArquivoReceber(_LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &ArquivoNome,
+                        qint64 Total);
+    void RecebimentoConferir(_LIBSSH2_CHANNEL *Canal, const QString &ArquivoNome);
     void ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar);
     QString ErroUltimo() const;
+    QString QuedaMensagem(const QString &Etapa) const;
 
     int fArquivoPermissao = 0750;
     QVector<TLibSSH2Progress *> fProgressList;
@@ -78,6 +103,6 @@ private:
 
     bool fConectado = false;
     _LIBSSH2_SESSION *fSession = nullptr;
-    QElapsedTimer fEventos;   // last time the GUI's events were served
+    std::unique_ptr<TEspera> fEspera;
     QElapsedTimer fProgresso; // last observer report
 };

@@ -1,4 +1,6 @@
+#include "UEstado.h"
 #include "ULibSSH2.h"
+#include "UProxyTeste.h"
 #include "USSHDTeste.h"
 #include "USha512.h"
 
@@ -12,7 +14,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +65,41 @@ std::unique_ptr<TLibSSH2> Cliente(int Porta = TSSHDTeste::Porta(), TChaveHostDec
                                       TSSHDTeste::Senha(), QString(), std::move(Decisao));
 }
 
+bool Aceitar(const TChaveHost &)
+{
+    return true;
+}
+
+// A listener whose backlog is full: the kernel drops further SYNs, so a connect never completes.
+class TEscutaCheia
+{
+public:
+    TEscutaCheia()
+        : fEscuta(::socket(AF_INET, SOCK_STREAM, 0)), fFila(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(fEscuta, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            ::listen(fEscuta, 0) != 0 ||
+            ::getsockname(fEscuta, reinterpret_cast<sockaddr *>(&a), &n) != 0 ||
+            ::connect(fFila, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            qFatal("a escuta cheia não foi montada");
+        fPorta = ntohs(a.sin_port);
+    }
+    ~TEscutaCheia()
+    {
+        ::close(fFila);
+        ::close(fEscuta);
+    }
+    int Porta() const { return fPorta; }
+
+private:
+    int fEscuta, fFila;
+    int fPorta = 0;
+};
+
 } // namespace
 
 class tst_ULibSSH2 : public QObject
@@ -68,6 +109,7 @@ class tst_ULibSSH2 : public QObject
 private slots:
     void init()
     {
+        TEstado::Redefinir();
         QVERIFY(fDir.isValid());
         fConhecidos = fDir.filePath(QStringLiteral("known_hosts"));
         QFile::remove(fConhecidos);
@@ -441,6 +483,157 @@ private slots:
             QFAIL("recebimento curto aceito");
         } catch (const EOrvaErro &e) {
             QVERIFY2(e.Mensagem().contains(Mensagem), qPrintable(e.Mensagem()));
+        }
+        QVERIFY(!QFile::exists(Destino));
+    }
+
+    // A link that goes silent at any wait ends with the dead-link message after the limit, or
+    // with EOrvaCancelado once a stop is asked for; either way the session is gone and a half
+    // download removed.
+    void enlaceParado_data()
+    {
+        QTest::addColumn<QString>("Etapa");
+        QTest::addColumn<bool>("Cancelar");
+        QTest::addColumn<QString>("Trecho"); // what the message says the client was doing
+        const QList<QPair<QString, QString>> Etapas{
+            {QStringLiteral("conexão TCP"), QStringLiteral("segundos ao conectar.")},
+            {QStringLiteral("handshake"), QStringLiteral("segundos ao conectar.")},
+            {QStringLiteral("autenticação"), QStringLiteral("durante a autenticação.")},
+            {QStringLiteral("envio"), QStringLiteral("durante o envio de \"backup/parado.bin\".")},
+            {QStringLiteral("recebimento"),
+             QStringLiteral("durante o recebimento de \"backup/parado.bin\".")},
+            {QStringLiteral("comando"),
+             QStringLiteral("durante o comando \"sleep 20; echo fim\".")}};
+        for (const auto &e : Etapas) {
+            QTest::addRow("%s, limite", qPrintable(e.first)) << e.first << false << e.second;
+            QTest::addRow("%s, Cancelar", qPrintable(e.first)) << e.first << true << e.second;
+        }
+    }
+    void enlaceParado()
+    {
+        QFETCH(QString, Etapa);
+        QFETCH(bool, Cancelar);
+        QFETCH(QString, Trecho);
+        constexpr qint64 MiB = 1 << 20;
+        const QString Local = fDir.filePath(QStringLiteral("parado.bin"));
+        const QString Destino = fDir.filePath(QStringLiteral("parado-volta.bin"));
+        TProxyTeste::TOpcoes Opcoes;
+        Opcoes.Modo = TProxyTeste::TModo::Parar;
+        if (Etapa == QLatin1String("handshake")) {
+            Opcoes.Bytes = 100; // the banner and part of the key exchange
+            Opcoes.Sentido = TProxyTeste::TSentido::Volta;
+        } else if (Etapa == QLatin1String("envio")) {
+            Gravar(Local, Aleatorio(8 * MiB));
+            Opcoes.Bytes = 3 * MiB;
+            Opcoes.Sentido = TProxyTeste::TSentido::Ida;
+        } else if (Etapa == QLatin1String("recebimento")) {
+            TSSHDTeste::Gravar(QStringLiteral("backup/parado.bin"), Aleatorio(8 * MiB));
+            Opcoes.Bytes = 3 * MiB;
+            Opcoes.Sentido = TProxyTeste::TSentido::Volta;
+        } else {
+            Opcoes.Modo = TProxyTeste::TModo::Encaminhar; // stalled by command below
+        }
+        TProxyTeste Proxy(TSSHDTeste::Porta(), Opcoes);
+        TEscutaCheia Cheia;
+        const bool Conexao = Etapa == QStringLiteral("conexão TCP");
+        // The server's key is asked about between the handshake and the login: stalled there.
+        const bool Login = Etapa == QStringLiteral("autenticação");
+        auto Ssh = Cliente(Conexao ? Cheia.Porta() : Proxy.Porta(), [&](const TChaveHost &) {
+            if (Login)
+                Proxy.Parar();
+            return true;
+        });
+        Ssh->TempoLimiteDefinir(3);
+        const bool ConectarAntes = Etapa == QLatin1String("envio") ||
+                                   Etapa == QLatin1String("recebimento") ||
+                                   Etapa == QLatin1String("comando");
+        if (ConectarAntes)
+            Ssh->Conectar();
+
+        QTimer Parada, Cancelamento;
+        Parada.setSingleShot(true);
+        Cancelamento.setSingleShot(true);
+        connect(&Parada, &QTimer::timeout, [&] { Proxy.Parar(); });
+        connect(&Cancelamento, &QTimer::timeout, [] { TEstado::CancelamentoPedir(); });
+        if (Etapa == QLatin1String("comando"))
+            Parada.start(300);
+        if (Cancelar)
+            Cancelamento.start(1000);
+        int Saida;
+        qint64 Bytes;
+        try {
+            if (Etapa == QLatin1String("envio"))
+                Ssh->SCPSend(Local, QStringLiteral("backup/parado.bin"));
+            else if (Etapa == QLatin1String("recebimento"))
+                Ssh->SCPGet(QStringLiteral("backup/parado.bin"), Destino);
+            else if (Etapa == QLatin1String("comando"))
+                Ssh->Executar("sleep 20; echo fim", Saida, Bytes);
+            else
+                Ssh->Conectar();
+            QFAIL("o enlace parado não foi notado");
+        } catch (const EOrvaCancelado &) {
+            QVERIFY(Cancelar);
+        } catch (const EOrvaErro &e) {
+            QVERIFY2(!Cancelar, qPrintable(e.Mensagem()));
+            QVERIFY2(e.Mensagem().startsWith(
+                         QStringLiteral("O servidor \"127.0.0.1\" não respondeu por 3 segundos")),
+                     qPrintable(e.Mensagem()));
+            QVERIFY2(e.Mensagem().contains(Trecho), qPrintable(e.Mensagem()));
+        }
+        QVERIFY(!Ssh->Conectado());
+        QVERIFY(!QFile::exists(Destino));
+    }
+
+    // A server that stays silent longer than the limit is alive all the same: it answers the
+    // keepalives, here over a slow and distant link.
+    void comandoSilencioso()
+    {
+        TProxyTeste::TOpcoes Opcoes;
+        Opcoes.Taxa = 1000000;
+        Opcoes.AtrasoMs = 50;
+        TProxyTeste Proxy(TSSHDTeste::Porta(), Opcoes);
+        auto Ssh = Cliente(Proxy.Porta(), Aceitar);
+        Ssh->TempoLimiteDefinir(4);
+        Ssh->Conectar();
+        int Saida;
+        qint64 Bytes;
+        QCOMPARE(Ssh->Executar("sleep 7; echo ok", Saida, Bytes), QByteArray("ok\n"));
+        QCOMPARE(Saida, 0);
+        QVERIFY(Ssh->Conectado());
+    }
+
+    // A link cut in the middle of a copy: a clear error, and no half download left behind.
+    void enlaceCortado_data()
+    {
+        QTest::addColumn<bool>("Baixar");
+        QTest::newRow("envio") << false;
+        QTest::newRow("recebimento") << true;
+    }
+    void enlaceCortado()
+    {
+        QFETCH(bool, Baixar);
+        constexpr qint64 MiB = 1 << 20;
+        const QString Local = fDir.filePath(QStringLiteral("cortado.bin"));
+        const QString Destino = fDir.filePath(QStringLiteral("cortado-volta.bin"));
+        Gravar(Local, Aleatorio(8 * MiB));
+        TSSHDTeste::Gravar(QStringLiteral("backup/cortado.bin"), Aleatorio(8 * MiB));
+        TProxyTeste Proxy(TSSHDTeste::Porta(),
+                          {TProxyTeste::TModo::Cortar, 3 * MiB,
+                           Baixar ? TProxyTeste::TSentido::Volta : TProxyTeste::TSentido::Ida, 0,
+                           0});
+        auto Ssh = Cliente(Proxy.Porta(), Aceitar);
+        Ssh->Conectar();
+        try {
+            if (Baixar)
+                Ssh->SCPGet(QStringLiteral("backup/cortado.bin"), Destino);
+            else
+                Ssh->SCPSend(Local, QStringLiteral("backup/cortado.bin"));
+            QFAIL("a cópia cortada terminou sem erro");
+        } catch (const EOrvaErro &e) {
+            QVERIFY2(e.Mensagem().contains(QStringLiteral("Verifique a conexão com a internet")),
+                     qPrintable(e.Mensagem()));
+            QVERIFY2(e.Mensagem().contains(QStringLiteral("backup/cortado.bin")),
+                     qPrintable(e.Mensagem()));
         }
         QVERIFY(!QFile::exists(Destino));
     }
