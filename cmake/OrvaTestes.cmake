@@ -1,6 +1,7 @@
 # orva_teste(NOME tst_X PASTA backup [GUI] FONTES a.cpp ... LIBS lib ... [SERVIDORES mariadb sshd])
 # Builds one Qt Test executable, registers it with CTest under the folder's label (and "gui" for
-# the pages' tests) and makes it wait for the test servers it names (CTest fixtures).
+# the pages' tests; the others are held to the widget-free rule) and makes it wait for the test
+# servers it names (CTest fixtures).
 set(ORVA_SERVIDORES_DIR ${CMAKE_BINARY_DIR}/servidores-teste)
 
 function(orva_teste)
@@ -14,6 +15,9 @@ function(orva_teste)
   set(rotulos ${T_PASTA})
   if(T_GUI)
     list(APPEND rotulos gui)
+  else()
+    # The core's tests run headless: like the core, they may not link widgets.
+    orva_sem_widgets(${T_NOME})
   endif()
   set_tests_properties(${T_NOME} PROPERTIES
     LABELS "${rotulos}"

@@ -1,7 +1,5 @@
 #include "U7Zip.h"
 #include "UAplicacao.h"
-#include "UBDUtils.h"
-#include "UBackup.h"
 #include "UConfiguracao.h"
 #include "UMariaDBTeste.h"
 #include "UMensagem.h"
@@ -21,7 +19,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -30,18 +27,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
 #include <memory>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 void Digitar(QWidget *Pagina, const char *Nome, const QString &Texto)
@@ -64,20 +55,6 @@ void Digitar(QWidget *Pagina, const char *Nome, const QString &Texto)
     }
     QCOMPARE(Edit->text(), Texto);
     QTest::keyClick(Edit, Qt::Key_Return);
-}
-
-// A local port nobody listens on.
-int PortaFechada()
-{
-    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in Endereco{};
-    Endereco.sin_family = AF_INET;
-    Endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Tamanho = sizeof Endereco;
-    bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho);
-    getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho);
-    close(Socket); // bound, never listened: connections are refused
-    return ntohs(Endereco.sin_port);
 }
 } // namespace
 
@@ -164,18 +141,8 @@ private Q_SLOTS:
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("backup"));
         fBanco->AdminExecutar(
-            QStringLiteral(
-                "CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, nome VARCHAR(80), "
-                "saldo DECIMAL(12,2)) ENGINE=InnoDB;"
-                "INSERT INTO cliente (nome, saldo) VALUES ('Açougue São João', 10.50), "
-                "('Padaria \"Pão\"', -3.25), ('O''Brien', 0);"
-                "CREATE TABLE pedido (id INT PRIMARY KEY, cliente_id INT, obs TEXT, "
-                "FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB;"
-                "INSERT INTO pedido VALUES (1, 1, 'linha1\\nlinha2'), (2, 2, NULL);"
-                "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
-                "CREATE TRIGGER pedido_log AFTER INSERT ON pedido FOR EACH ROW "
-                "INSERT INTO log VALUES (CONCAT('pedido ', NEW.id));"
-                "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"),
+            QStringLiteral("CREATE TABLE cliente (id INT PRIMARY KEY, nome VARCHAR(80));"
+                           "INSERT INTO cliente VALUES (1, 'Açougue São João');"),
             fBD);
 
         fArquivo = fDir.filePath(QStringLiteral("extras/contrato assinado.pdf"));
@@ -220,57 +187,18 @@ private Q_SLOTS:
         QCOMPARE(TEstado::DumpNome(), Dump);
         const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Dump);
         fTemporarios << Dump << Arquivo;
-        const QString Nome = QFileInfo(Arquivo).fileName();
-        QVERIFY2(QRegularExpression(
-                     QStringLiteral(
-                         "^backup_minha_empresa_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.7z$"))
-                     .match(Nome)
-                     .hasMatch(),
-                 qPrintable(Nome));
-        QVERIFY(Nome.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-        const QString Remoto = TSSHDTeste::Home() + QStringLiteral("/backup/") + Nome;
-        QVERIFY(QFile::exists(Remoto));
-
-        // Fetched back and unpacked: the dropped file, the folder tree and the dump.
-        const QString Baixado = fDir.filePath(QStringLiteral("baixado.7z"));
-        {
-            TPerguntasTeste Perguntas;
-            TRelatoNulo Relato;
-            TBackup Backup(Perguntas, Relato);
-            Backup.Login(TBackupUsuario(TSSHDTeste::Host(), QString::number(TSSHDTeste::Porta()),
-                                        TSSHDTeste::Usuario(), TSSHDTeste::Senha()));
-            Backup.Download(QStringLiteral("./backup/") + Nome, Baixado);
-        }
-        QFile::remove(Remoto);
+        QFile::remove(TSSHDTeste::Home() + QStringLiteral("/backup/") +
+                      QFileInfo(Arquivo).fileName());
+        // What was dropped on the extras page went into the archive; the archive itself, the
+        // copy and the restore are the job's test (tst_UTrabalhoBackup).
         const QString Extraido = fDir.filePath(QStringLiteral("extraido"));
-        T7Zip().Extrair(Baixado, Extraido);
-        QStringList Itens;
-        QDirIterator It(Extraido, QDir::Files, QDirIterator::Subdirectories);
-        while (It.hasNext())
-            Itens << QDir(Extraido).relativeFilePath(It.next());
-        Itens.sort();
-        QCOMPARE(Itens,
-                 QStringList({QStringLiteral("Notas Fiscais/2024/03/nf-1.xml"),
-                              QStringLiteral("Notas Fiscais/leia.txt"), QFileInfo(Dump).fileName(),
+        T7Zip().Extrair(Arquivo, Extraido);
+        QCOMPARE(QDir(Extraido).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("Notas Fiscais"), QFileInfo(Dump).fileName(),
                               QStringLiteral("contrato assinado.pdf")}));
-        QCOMPARE(TesteLer(Extraido + QStringLiteral("/contrato assinado.pdf")), TesteLer(fArquivo));
-        QCOMPARE(TesteLer(Extraido + QStringLiteral("/Notas Fiscais/2024/03/nf-1.xml")),
-                 QByteArray("<nf>1</nf>"));
-        const QString DumpExtraido = Extraido + QLatin1Char('/') + QFileInfo(Dump).fileName();
-        QCOMPARE(TesteLer(DumpExtraido), TesteLer(Dump));
-
-        // The dump restores into a fresh database with the same contents and objects.
-        const QString Restaurado = fBanco->BancoCriar(QStringLiteral("restaurado"));
-        TBDUtils(fBanco->Login(Restaurado)).ExecutarArquivo(DumpExtraido);
-        const auto Original = fBanco->Checksums(fBD);
-        QCOMPARE(Original.size(), 3);
-        QCOMPARE(fBanco->Checksums(Restaurado), Original);
-        QCOMPARE(fBanco->Objetos(Restaurado).size(), fBanco->Objetos(fBD).size());
-        QVERIFY(!fBanco->Objetos(fBD).isEmpty());
-        fBanco->BancoRemover(Restaurado);
     }
 
-    // "Cancelar" while the dump is on screen: the run stops there, nothing is packed or sent.
+    // "Cancelar" while the dump is on screen stops the run there, and no error is shown.
     void cancelarDuranteORun()
     {
         TTesteRespostas Respostas;
@@ -290,16 +218,14 @@ private Q_SLOTS:
         QTest::qWait(300);
         const QString Dump = Run->DumpNome();
         QVERIFY(!Dump.isEmpty());
-        const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Dump);
-        fTemporarios << Dump << Arquivo;
-        QVERIFY(!QFile::exists(Arquivo));
-        QVERIFY(!QFile::exists(TSSHDTeste::Home() + QStringLiteral("/backup/") +
-                               QFileInfo(Arquivo).fileName()));
+        fTemporarios << Dump << TTrabalhoBackup::ArquivoCompactadoNome(Dump);
         QVERIFY(Respostas.Mensagens.isEmpty()); // cancelling is not an error
         QVERIFY(!Run->btnAvancar->isEnabled());
         QCOMPARE(Run->lblSituacaoAtual()->text(), QStringLiteral("Criando o backup"));
     }
 
+    // The error box, then the offer to show the dump once it exists; "Avançar" stays off even
+    // when the last step failed. The job's failures themselves: tst_UTrabalhoBackup.
     void falhas_data()
     {
         QTest::addColumn<int>("Caso");
@@ -307,10 +233,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("DumpFeito");
         QTest::newRow("senha do banco") << 0 << QStringLiteral("Access denied") << false;
         QTest::newRow("senha do servidor") << 1 << QStringLiteral("uth") << true;
-        QTest::newRow("servidor inacessível") << 2 << QStringLiteral("onnect") << true;
-        QTest::newRow("porta inválida") << 3 << QStringLiteral("porta") << true;
         QTest::newRow("cópia não confere")
-            << 4 << QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente")
+            << 2 << QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente")
             << true;
     }
     void falhas()
@@ -323,16 +247,12 @@ private Q_SLOTS:
             L.SenhaBD = QStringLiteral("errada");
         else if (Caso == 1)
             L.SenhaBackup = QStringLiteral("errada");
-        else if (Caso == 2)
-            L.PortaBackup = QString::number(PortaFechada());
-        else if (Caso == 3)
-            L.PortaBackup = QStringLiteral("70000");
 
         TTesteRespostas Respostas;
         // A second server whose sha512sum reports another digest; its key is accepted.
         std::unique_ptr<QTemporaryDir> Falso;
         std::unique_ptr<TSSHDExtra> Extra;
-        if (Caso == 4) {
+        if (Caso == 2) {
             Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
                                                     QStringLiteral("/falso-XXXXXX"));
             QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));
@@ -350,7 +270,7 @@ private Q_SLOTS:
         Respostas.ModaisFechar(true);
         TfrmProgressoBackup *Run = Percorrer(L);
         QVERIFY(Run);
-        if (Caso == 4) {
+        if (Caso == 2) {
             QTRY_VERIFY_WITH_TIMEOUT(Respostas.Mensagens.size() > 1, 60000);
             QVERIFY(Respostas.Mensagens.takeFirst().Texto.contains(QStringLiteral("SHA256:")));
         }
@@ -372,16 +292,10 @@ private Q_SLOTS:
         QVERIFY(Run->lblSituacaoGeral()->text() !=
                 QStringLiteral("O backup foi enviado com sucesso"));
         QVERIFY(Respostas.PastasExibidas.isEmpty()); // the user said No
-        if (Caso == 4) {
-            // Nothing is removed: the archive stays on the server and beside the dump.
-            const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome());
-            QVERIFY(QFile::exists(Run->DumpNome()));
-            QVERIFY(QFile::exists(Arquivo));
-            const QString Remoto =
-                TSSHDTeste::Home() + QStringLiteral("/backup/") + QFileInfo(Arquivo).fileName();
-            QCOMPARE(TesteLer(Remoto), TesteLer(Arquivo));
-            QFile::remove(Remoto);
-        }
+        if (Caso == 2)
+            QFile::remove(
+                TSSHDTeste::Home() + QStringLiteral("/backup/") +
+                QFileInfo(TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome())).fileName());
     }
 };
 

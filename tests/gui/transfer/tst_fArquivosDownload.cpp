@@ -276,19 +276,16 @@ private slots:
         QCOMPARE(fRespostas->Mensagens.size(), 1);
     }
 
+    // The files ticked in both trees are fetched into the chosen folder. How each file is
+    // fetched, named and unpacked is the job's test (tst_UTransferencia).
     void baixar()
     {
         const QByteArray Grande = TesteAleatorio(3 * 1024 * 1024 + 7);
-        const QByteArray Zip = TesteAleatorio(1000);
-        TSSHDTeste::Gravar(QStringLiteral("entrega/pacote.7z"),
-                           Arquivo7z(QStringLiteral("conteudo.txt"), "dentro"));
-        TSSHDTeste::Gravar(QStringLiteral("entrega/B.7Z"),
-                           Arquivo7z(QStringLiteral("maiusculo.txt"), "nao"));
-        TSSHDTeste::Gravar(QStringLiteral("entrega/c.zip"), Zip);
-        TSSHDTeste::Gravar(QStringLiteral("entrega/a/mesmo.txt"), "A");
-        TSSHDTeste::Gravar(QStringLiteral("entrega/b/mesmo.txt"), "B");
-        TSSHDTeste::Gravar(QStringLiteral("entrega/pasta ção/relatório 1.txt"), "relatório");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/a/um.txt"), "1");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/b/dois.txt"), "2");
         TSSHDTeste::Gravar(QStringLiteral("dados/temp/grande.bin"), Grande);
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/outro.bin"), "o");
 
         TfrmArquivosDownload *Navegador = NavegadorAbrir();
         QVERIFY(Navegador);
@@ -324,29 +321,19 @@ private slots:
         QVERIFY(!Habilitado.contains(true));
         QCOMPARE(Navegador->DestinoLocal(), Separado(Saida));
 
-        const QString Home = TSSHDTeste::Home();
-        QStringList Esperados{"pacote.7z",     "conteudo.txt",    "B.7Z",      "c.zip", "mesmo.txt",
-                              "mesmo (2).txt", "relatório 1.txt", "grande.bin"};
-        QDir Pasta(Saida);
-        QStringList Obtidos = Pasta.entryList(QDir::Files);
-        std::sort(Esperados.begin(), Esperados.end());
-        QCOMPARE(Obtidos, Esperados);
-        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("conteudo.txt"))), QByteArray("dentro"));
-        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("mesmo.txt"))), QByteArray("A"));
-        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("mesmo (2).txt"))), QByteArray("B"));
-        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("relatório 1.txt"))),
-                 QByteArray("relatório"));
+        const QDir Pasta(Saida);
+        QCOMPARE(Pasta.entryList(QDir::Files, QDir::Name),
+                 (QStringList{"dois.txt", "grande.bin", "um.txt", "x.txt"}));
         QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("grande.bin"))), Grande);
-        QCOMPARE(TesteLer(Pasta.filePath(QStringLiteral("c.zip"))), Zip);
-        for (const char *Nome : {"pacote.7z", "B.7Z"})
-            QCOMPARE(TesteLer(Pasta.filePath(QLatin1String(Nome))),
-                     TesteLer(Home + QStringLiteral("/entrega/") + QLatin1String(Nome)));
 
         QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
         QVERIFY(Pagina->isHidden());
         QVERIFY(TPassos::PassoObter<TfrmTermino>()->isVisible());
     }
 
+    // A failed run says so on the page, keeps the reason on its current-step line and leads back
+    // to the browser, from where a new run succeeds once the cause is gone. What a failure
+    // leaves in the folder is the job's test (tst_UTransferencia).
     void falha_data()
     {
         QTest::addColumn<int>("Caso");
@@ -393,10 +380,6 @@ private slots:
         if (Caso == 2)
             QVERIFY(Falhou->lblSituacaoAtual()->text().startsWith(
                 QStringLiteral("Erro ao criar o diretório de destino")));
-        const QDir Pasta(Saida);
-        QCOMPARE(Pasta.exists(QStringLiteral("x.txt")), Caso == 0 || Caso == 1);
-        QCOMPARE(Pasta.exists(QStringLiteral("y.7z")), Caso == 1);
-        QVERIFY(!Pasta.exists(QStringLiteral("y.txt")));
 
         // Back to the browser as it was; a new run from there succeeds once the cause is gone.
         QTest::mouseClick(Falhou->btnAvancar, Qt::LeftButton);

@@ -152,11 +152,8 @@ private slots:
         QVERIFY(!Pagina->Ocupado());
         QVERIFY(Pagina->btnAvancar->isEnabled());
 
-        const QString Local = fTemp.filePath(QStringLiteral("temp.7z"));
-        QCOMPARE(TesteLer(Remoto()), TesteLer(Local));
-        QCOMPARE(Conteudo(Remoto()), (QStringList{"pasta", "pasta/a.txt", "relatório.txt"}));
-
-        // Sending again rebuilds the archive from the whole list and replaces the remote one.
+        // Sending again sends the whole list (what a send packs and where it goes is the job's
+        // test, tst_UTransferencia).
         const QString Novo = fDir.filePath(QStringLiteral("envio/novo.bin"));
         TesteGravar(Novo, "n");
         QVERIFY(TesteSoltar(Pagina, {Novo}));
@@ -165,10 +162,9 @@ private slots:
                  QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
         QCOMPARE(Conteudo(Remoto()),
                  (QStringList{"novo.bin", "pasta", "pasta/a.txt", "relatório.txt"}));
-        QCOMPARE(TesteLer(Remoto()), TesteLer(Local));
     }
 
-    // No base directory and no file: an empty archive goes to "temp/" of the login folder.
+    // No base directory and no file: the page names where the (empty) archive went.
     void enviarVazio()
     {
         QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
@@ -178,13 +174,12 @@ private slots:
         QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
         QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(),
                  QStringLiteral("Arquivo enviado com sucesso: .//temp/temp.7z"));
-        const QString Enviado = TSSHDTeste::Home() + QStringLiteral("/temp/temp.7z");
-        QCOMPARE(TesteLer(Enviado), TesteLer(fTemp.filePath(QStringLiteral("temp.7z"))));
-        QCOMPARE(Conteudo(Enviado), QStringList());
         QVERIFY(Pagina->btnAvancar->isEnabled());
         QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
     }
 
+    // The status line keeps its last text; errors come in a box, the old temp.7z that cannot be
+    // replaced only on the status line; "Avançar" stays off. What was sent: tst_UTransferencia.
     void enviarErros_data()
     {
         QTest::addColumn<QString>("Senha");
@@ -224,7 +219,6 @@ private slots:
                      qPrintable(fRespostas->Mensagens.at(0).Texto));
             QCOMPARE(fRespostas->Mensagens.at(0).Flags & 0xF0, int(MB_ICONERROR));
         }
-        QVERIFY(!QFile::exists(Remoto()));
         QVERIFY(!Pagina->btnAvancar->isEnabled());
         QVERIFY(TesteCampo<QPushButton>(Pagina, "btnEnviar")->isEnabled());
     }

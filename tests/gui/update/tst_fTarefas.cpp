@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -58,22 +57,6 @@ void LoginPreencher(TfrmLoginBD *Login, const TBDUsuario &Usuario)
     Filho<QLineEdit>(Login, "edtPorta")->setText(Usuario.Porta());
     Filho<QLineEdit>(Login, "edtUsuario")->setText(Usuario.Usuario());
     Filho<QLineEdit>(Login, "edtSenha")->setText(Usuario.Senha());
-}
-
-QString Ler(const QString &Nome)
-{
-    QFile Arquivo(Nome);
-    return Arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(Arquivo.readAll()) : QString();
-}
-
-QByteArray Utf16Be(const QString &Texto)
-{
-    QByteArray Bytes("\xFE\xFF", 2);
-    for (const QChar C : Texto) {
-        Bytes += char(C.unicode() >> 8);
-        Bytes += char(C.unicode() & 0xFF);
-    }
-    return Bytes;
 }
 
 } // namespace
@@ -183,33 +166,11 @@ private slots:
         fBanco->BancoRemover(fBD);
     }
 
-    void AbrirPacote_data()
-    {
-        QTest::addColumn<QByteArray>("Manifesto");
-        QTest::addColumn<QString>("Versao");
-        QTest::addColumn<QString>("Lista");
-        QTest::newRow("exemplo com 4.0.2")
-            << QByteArray("#4.0.0#\r\n* ajuste.config\r\n4.0.2 corrige.sql\r\n"
-                          "4.0.3 tabelas.sql\r\n4.1 instalador.exe\r\n")
-            << "('4.0.2')"
-            << "ajuste.config\ntabelas.sql\ninstalador.exe";
-        QTest::newRow("UTF-16 BE com 4.0.2.5")
-            << Utf16Be(QStringLiteral("#4.0.0#\n4.0.2 x.sql\n4.0.2.6 y.sql\n4.0.10 z.sql\n"
-                                      "* leia-me ção.txt"))
-            << "('4.0.2.5')"
-            << "y.sql\nz.sql\nleia-me ção.txt";
-        QTest::newRow("so o cabecalho") << QByteArray("#4.0.0#\n") << "('4.0.2')"
-                                        << "";
-        QTest::newRow("simples") << QByteArray("#4.0.1#\n4.0.0 a.sql") << "('9')"
-                                 << "#4.0.1#\n4.0.0 a.sql";
-    }
-
+    // The opened package's tasks on the page; which tasks, and where they are unpacked, is the
+    // job's test (tst_UAtualizacao).
     void AbrirPacote()
     {
-        QFETCH(QByteArray, Manifesto);
-        QFETCH(QString, Versao);
-        QFETCH(QString, Lista);
-        LicencaDefinir(Versao);
+        LicencaDefinir(QStringLiteral("('4.0.2.5')"));
         TfrmTarefas *Pagina = TarefasMostrar();
         QVERIFY(Pagina->isVisible());
         QVERIFY(!Pagina->btnAvancar->isEnabled());
@@ -228,38 +189,30 @@ private slots:
             Ocupada = Pagina->Ocupado();
             QTest::mouseClick(btnAbrir(Pagina), Qt::LeftButton);
         });
-        Abrir(Pagina, Pacote({{"manifesto.txt", Manifesto}}));
+        Abrir(Pagina,
+              Pacote({{"manifesto.txt", "#4.0.0#\r\n* ajuste.config\r\n4.0.2 corrige.sql\r\n"
+                                        "4.0.3 tabelas.sql\r\n4.1 instalador.exe\r\n"}}));
         QCOMPARE(Mensagens(), QStringList());
         QVERIFY(Ocupada);
         QCOMPARE(fRespostas->ArquivosPerguntados.size(), 2);
         QVERIFY(!Pagina->Ocupado());
 
-        QCOMPARE(memTarefas(Pagina)->toPlainText(), Lista);
+        QCOMPARE(memTarefas(Pagina)->toPlainText(),
+                 QStringLiteral("ajuste.config\ntabelas.sql\ninstalador.exe"));
         QVERIFY(Pagina->btnAvancar->isEnabled());
-        QCOMPARE(Pagina->Versao(), Versao.mid(2, Versao.size() - 4));
-        static const QRegularExpression Nome(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_\\d{3}/$"));
-        const QString Relativo = Pagina->Destino().mid(QDir::tempPath().size() + 1);
-        QVERIFY2(Pagina->Destino().startsWith(QDir::tempPath() + QLatin1Char('/')) &&
-                     Nome.match(Relativo).hasMatch(),
-                 qPrintable(Pagina->Destino()));
+        QCOMPARE(Pagina->Versao(), QStringLiteral("4.0.2.5"));
         QVERIFY(QFileInfo(Pagina->Destino() + QStringLiteral("manifesto.txt")).isFile());
     }
 
-    // Each failure shows its message and leaves the page as it was before the attempt: the
-    // previous package's list and folder, still usable.
+    // A failure shows its message and leaves the page as it was before the attempt: the
+    // previous package's list and folder, still usable. Before anything was unpacked, and after
+    // a part of the list was read; every failure of the opening: tst_UAtualizacao.
     void AbrirFalhas_data()
     {
         QTest::addColumn<QString>("Caso");
         QTest::addColumn<QString>("Mensagem");
-        QTest::newRow("outra senha") << "senha"
-                                     << "Senha incorreta";
-        QTest::newRow("sem manifesto") << "manifesto"
-                                       << "O arquivo de manifesto não foi encontrado";
         QTest::newRow("licenca com duas linhas") << "licenca"
                                                  << "Não foi possível obter a versão do usuário";
-        QTest::newRow("manifesto vazio") << "vazio"
-                                         << "O arquivo de manifesto está vazio";
         QTest::newRow("versao invalida") << "versao"
                                          << "Versão inválida na linha 3 do manifesto: '4.x.1'";
     }
@@ -274,13 +227,7 @@ private slots:
         const QString Primeiro = Pagina->Destino();
 
         QString Arquivo;
-        if (Caso == QLatin1String("senha"))
-            Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, QStringLiteral("Outra-Senha-99"));
-        else if (Caso == QLatin1String("manifesto"))
-            Arquivo = Pacote({{"leia-me.txt", "b.sql\n"}});
-        else if (Caso == QLatin1String("vazio"))
-            Arquivo = Pacote({{"manifesto.txt", ""}});
-        else if (Caso == QLatin1String("versao"))
+        if (Caso == QLatin1String("versao"))
             Arquivo = Pacote({{"manifesto.txt", "#4.0.0#\n5 b.sql\n4.x.1 c.sql\n5 d.sql\n"}});
         else {
             Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}});
@@ -302,7 +249,9 @@ private slots:
         QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("e.sql"));
     }
 
-    // The whole "Atualização" task as the program wires it, from the task choice page.
+    // The whole "Atualização" task as the program wires it, from the task choice page: the
+    // run uses the login's database and shows ".config" files in the page's viewer. What each
+    // kind of task does is the job's test (tst_UAtualizacao).
     void ExecucaoCompleta()
     {
         const QString Ini = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
@@ -324,36 +273,15 @@ private slots:
         TfrmTarefas *Pagina = TPassos::PassoObter<TfrmTarefas>();
         QVERIFY(Pagina->isVisible());
 
-        Abrir(Pagina,
-              Pacote({{"manifesto.txt", "#4.0.0#\n4.0.3 001.sql\n* scripts\\002.sql\n"
-                                        "4.1 atualiza.exe\n* ajuste.config\n* leia-me.txt\n"
-                                        "4.0.1 velho.sql\n"},
-                      {"001.sql", "CREATE TABLE produto (id INT PRIMARY KEY);\n"},
-                      {"scripts/002.sql", "ALTER TABLE produto ADD COLUMN preco DECIMAL(10,2);\n"},
-                      {"velho.sql", "CREATE TABLE velho (id INT);\n"},
-                      // Writes only after a pause: found at the end only if it was awaited.
-                      {"atualiza.exe",
-                       "#!/bin/sh\nsleep 0.5\npwd > \"$(dirname \"$0\")/pasta.txt\"\n"},
-                      {"ajuste.config", "servidor=localhost\n"},
-                      {"leia-me.txt", "Leia-me\n"}}));
-        QCOMPARE(
-            memTarefas(Pagina)->toPlainText(),
-            QStringLiteral("001.sql\nscripts\\002.sql\natualiza.exe\najuste.config\nleia-me.txt"));
+        Abrir(Pagina, Pacote({{"manifesto.txt", "#4.0.0#\n4.0.3 001.sql\n* ajuste.config\n"},
+                              {"001.sql", "CREATE TABLE produto (id INT PRIMARY KEY);\n"},
+                              {"ajuste.config", "servidor=localhost\n"}}));
+        QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("001.sql\najuste.config"));
 
         TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
         QCOMPARE(Mensagens(), QStringList());
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Sucesso);
-        QCOMPARE(Ler(Pagina->Destino() + QStringLiteral("pasta.txt")).trimmed(),
-                 QCoreApplication::applicationDirPath());
-        QCOMPARE(fBanco
-                     ->AdminExecutar(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY "
-                                                    "ORDINAL_POSITION) FROM information_schema."
-                                                    "COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                                                    "TABLE_NAME = 'produto'"),
-                                     fBD)
-                     .trimmed(),
-                 QStringLiteral("id,preco"));
-        QVERIFY(!TabelaExiste(QStringLiteral("velho")));
+        QVERIFY(TabelaExiste(QStringLiteral("produto")));
         QCOMPARE(fRespostas->ModaisFechados.size(), 1);
         QCOMPARE(Progresso->lblSituacaoAtual()->text(), QString());
         QCOMPARE(Progresso->ProgressBar()->value(), 100);
@@ -363,26 +291,20 @@ private slots:
         QVERIFY(TPassos::PassoObter<TfrmTermino>()->isVisible());
     }
 
-    // The first failing task ends the run; what follows it does not run, and "Avançar" stays off
-    // even when the failing task was the last one and the bar is full.
+    // A failing task's error is shown in a box and stays on the page; the bar stops at its step
+    // and "Avançar" stays off, even when the failing task was the last one and the bar is full.
+    // Which tasks fail, and that the rest do not run: tst_UAtualizacao.
     void ExecucaoFalhas_data()
     {
         QTest::addColumn<QString>("Manifesto");
-        QTest::addColumn<QString>("Mensagem");
         QTest::addColumn<int>("Barra");
-        QTest::newRow("sql com erro") << "um.sql\nerro.sql\ntres.sql"
-                                      << "ERROR 1064" << 67;
-        QTest::newRow("exe com codigo 3 no fim")
-            << "um.sql\nfalha.exe"
-            << "A atualização falha.exe terminou com o código de saída 3" << 100;
-        QTest::newRow("exe que nao inicia") << "um.sql\nfalta.exe\ntres.sql"
-                                            << "Não foi possível executar o programa" << 67;
+        QTest::newRow("sql com erro") << "um.sql\nerro.sql\ntres.sql" << 67;
+        QTest::newRow("exe com codigo 3 no fim") << "um.sql\nfalha.exe" << 100;
     }
 
     void ExecucaoFalhas()
     {
         QFETCH(QString, Manifesto);
-        QFETCH(QString, Mensagem);
         QFETCH(int, Barra);
         TfrmTarefas *Pagina = TarefasMostrar();
         Abrir(Pagina, Pacote({{"manifesto.txt", Manifesto.toUtf8()},
@@ -394,9 +316,7 @@ private slots:
 
         TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
         QCOMPARE(fRespostas->Mensagens.size(), 1);
-        QVERIFY2(Mensagens().constFirst().contains(Mensagem), qPrintable(Mensagens().constFirst()));
-        QVERIFY(TabelaExiste(QStringLiteral("um")));
-        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QVERIFY(!Mensagens().constFirst().isEmpty());
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
         // The reason stays on the page, not only in the box.
         QCOMPARE(Progresso->lblSituacaoAtual()->text(), Mensagens().constFirst());
@@ -452,8 +372,8 @@ private slots:
         QVERIFY(!TabelaExiste(QStringLiteral("y_de_a")));
     }
 
-    // "Cancelar" in the viewer of a ".config" task ends the program: the tasks after it do not
-    // run and no success is shown.
+    // "Cancelar" in the viewer of a ".config" task ends the program: no error and no success is
+    // shown. That no task runs after a stop: tst_UAtualizacao.
     void CancelarNoVisor()
     {
         TfrmTarefas *Pagina = TarefasMostrar();
@@ -474,8 +394,6 @@ private slots:
         auto *Progresso = TPassos::PassoObter<TfrmProgressoAtualizacao>();
         QTRY_VERIFY_WITH_TIMEOUT(TEstado::CancelamentoPedido(), 20000);
         QVERIFY(!Visor.isEmpty());
-        QVERIFY(TabelaExiste(QStringLiteral("um")));
-        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
         QCOMPARE(Mensagens(), QStringList());
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
         QVERIFY(!Progresso->btnAvancar->isEnabled());

@@ -1,0 +1,380 @@
+#include "U7Zip.h"
+#include "UBDUtils.h"
+#include "UBackup.h"
+#include "UEstado.h"
+#include "UMariaDBTeste.h"
+#include "USSHDTeste.h"
+#include "UTesteBase.h"
+#include "UTrabalhoBackup.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+const QStringList EtapasTodas = {
+    QStringLiteral("Criando o backup"), QStringLiteral("Preparando para o upload"),
+    QStringLiteral("Fazendo login na nuvem"), QStringLiteral("Enviando o backup para a nuvem")};
+
+// A local port nobody listens on.
+int PortaFechada()
+{
+    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Endereco{};
+    Endereco.sin_family = AF_INET;
+    Endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Tamanho = sizeof Endereco;
+    bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho);
+    getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho);
+    close(Socket); // bound, never listened: connections are refused
+    return ntohs(Endereco.sin_port);
+}
+
+QStringList Itens(const QString &Pasta)
+{
+    return QDir(Pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                 QDir::Name);
+}
+} // namespace
+
+class tst_UTrabalhoBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fDir;
+    QString fTemp; // the jobs' temporary folder: dumps and archives are made there
+    std::unique_ptr<TMariaDBTeste> fBanco;
+    QString fBD;
+    QString fArquivo, fPasta; // the extra files
+    TPerguntasTeste fPerguntas;
+    TRelatoTeste fRelato;
+
+    TBDUsuario BD(const QString &Senha) const
+    {
+        return TBDUsuario(QStringLiteral("Minha Empresa"), fBD, fBanco->Host(), fBanco->Porta(),
+                          fBanco->Usuario(), Senha);
+    }
+
+    static TBackupUsuario Servidor(const QString &Porta = QString::number(TSSHDTeste::Porta()),
+                                   const QString &Senha = TSSHDTeste::Senha())
+    {
+        return TBackupUsuario(TSSHDTeste::Host(), Porta, TSSHDTeste::Usuario(), Senha);
+    }
+
+    static QString Remoto() { return TSSHDTeste::Home() + QStringLiteral("/backup"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(fDir.isValid());
+        fTemp = fDir.filePath(QStringLiteral("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(fTemp));
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
+        QVERIFY(QDir().mkpath(Remoto()));
+        TSSHDTeste::Possuir(Remoto());
+
+        fBanco = std::make_unique<TMariaDBTeste>();
+        fBD = fBanco->BancoCriar(QStringLiteral("trabalho"));
+        fBanco->AdminExecutar(
+            QStringLiteral(
+                "CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, nome VARCHAR(80), "
+                "saldo DECIMAL(12,2)) ENGINE=InnoDB;"
+                "INSERT INTO cliente (nome, saldo) VALUES ('Açougue São João', 10.50), "
+                "('Padaria \"Pão\"', -3.25), ('O''Brien', 0);"
+                "CREATE TABLE pedido (id INT PRIMARY KEY, cliente_id INT, obs TEXT, "
+                "FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB;"
+                "INSERT INTO pedido VALUES (1, 1, 'linha1\\nlinha2'), (2, 2, NULL);"
+                "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
+                "CREATE TRIGGER pedido_log AFTER INSERT ON pedido FOR EACH ROW "
+                "INSERT INTO log VALUES (CONCAT('pedido ', NEW.id));"
+                "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"),
+            fBD);
+
+        fArquivo = fDir.filePath(QStringLiteral("extras/contrato assinado.pdf"));
+        TesteGravar(fArquivo, QByteArray(70000, 'p') + "fim");
+        fPasta = fDir.filePath(QStringLiteral("extras/Notas Fiscais"));
+        TesteGravar(fPasta + QStringLiteral("/2024/03/nf-1.xml"), "<nf>1</nf>");
+        TesteGravar(fPasta + QStringLiteral("/leia.txt"), "notas\n");
+    }
+
+    void init()
+    {
+        TEstado::Redefinir();
+        fPerguntas = TPerguntasTeste();
+        fRelato = TRelatoTeste();
+        QDir(fTemp).removeRecursively();
+        QVERIFY(QDir().mkpath(fTemp));
+    }
+
+    void cleanupTestCase()
+    {
+        if (fBanco)
+            fBanco->BancoRemover(fBD);
+    }
+
+    // One run, checked from the reports to the restored database.
+    void backupCompleto()
+    {
+        int EtapasNoVisor = -1;
+        bool ArquivoNoVisor = true;
+        QString DumpNoVisor;
+        fPerguntas.AoMostrar = [&](const QString &Dump) {
+            EtapasNoVisor = int(fRelato.Etapas.size());
+            ArquivoNoVisor = QFile::exists(TTrabalhoBackup::ArquivoCompactadoNome(Dump));
+            DumpNoVisor = TEstado::DumpNome();
+        };
+        const QDateTime Inicio = QDateTime::currentDateTime().addMSecs(-1000);
+        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
+        QCOMPARE(TesteErro([&] {
+                     Trabalho.Executar(BD(fBanco->Senha()), Servidor(), {fArquivo, fPasta});
+                 }),
+                 QString());
+        const QDateTime Fim = QDateTime::currentDateTime();
+
+        QCOMPARE(fRelato.Etapas, EtapasTodas);
+        QCOMPARE(int(fRelato.Etapas.size()), TTrabalhoBackup::EtapasQuantidade);
+        // The dump was shown once, after the dump step and before anything was packed; it was
+        // already remembered for an error's offer.
+        const QString Dump = Trabalho.DumpNome();
+        QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Dump});
+        QCOMPARE(EtapasNoVisor, 1);
+        QVERIFY(!ArquivoNoVisor);
+        QCOMPARE(DumpNoVisor, Dump);
+        QCOMPARE(TEstado::DumpNome(), Dump);
+
+        // Both files in the temporary folder, and nothing else left there.
+        const QString Arquivo = Trabalho.ArquivoNome();
+        QCOMPARE(Arquivo, TTrabalhoBackup::ArquivoCompactadoNome(Dump));
+        const QString Nome = QFileInfo(Arquivo).fileName();
+        QCOMPARE(Itens(fTemp), QStringList({Nome, QFileInfo(Dump).fileName()}));
+        const QRegularExpressionMatch Partes =
+            QRegularExpression(QStringLiteral("^backup_minha_empresa_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-"
+                                              "\\d\\d-\\d\\d)\\.7z$"))
+                .match(Nome);
+        QVERIFY2(Partes.hasMatch(), qPrintable(Nome));
+        const QDateTime Momento =
+            QDateTime::fromString(Partes.captured(1), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        QVERIFY2(Momento >= Inicio && Momento <= Fim, qPrintable(Partes.captured(1)));
+
+        // On the server under ./backup/, proven by the digest of the file sent.
+        QCOMPARE(Trabalho.NuvemCaminho(), QStringLiteral("./backup/") + Nome);
+        const QString NoServidor = Remoto() + QLatin1Char('/') + Nome;
+        const QByteArray Bytes = TesteLer(Arquivo);
+        QCOMPARE(TesteLer(NoServidor), Bytes);
+        QCOMPARE(Trabalho.Sha512(),
+                 QCryptographicHash::hash(Bytes, QCryptographicHash::Sha512).toHex());
+        QCOMPARE(fRelato.Transferencias, QStringList{TBackup::EnvioTitulo()});
+        QCOMPARE(fRelato.Conferencias, 1);
+        QVERIFY(!fRelato.Copias.isEmpty());
+        QCOMPARE(fRelato.Copias.last(), qMakePair(qint64(Bytes.size()), qint64(Bytes.size())));
+
+        // Fetched back and unpacked: the extras, then the dump, all at the root.
+        const QString Baixado = fDir.filePath(QStringLiteral("baixado.7z"));
+        {
+            TRelatoNulo Relato;
+            TBackup Backup(fPerguntas, Relato);
+            Backup.Login(Servidor());
+            Backup.Download(Trabalho.NuvemCaminho(), Baixado);
+        }
+        QFile::remove(NoServidor);
+        const QString Extraido = fDir.filePath(QStringLiteral("extraido"));
+        T7Zip().Extrair(Baixado, Extraido);
+        QStringList Arquivos;
+        QDirIterator It(Extraido, QDir::Files, QDirIterator::Subdirectories);
+        while (It.hasNext())
+            Arquivos << QDir(Extraido).relativeFilePath(It.next());
+        Arquivos.sort();
+        QCOMPARE(Arquivos,
+                 QStringList({QStringLiteral("Notas Fiscais/2024/03/nf-1.xml"),
+                              QStringLiteral("Notas Fiscais/leia.txt"), QFileInfo(Dump).fileName(),
+                              QStringLiteral("contrato assinado.pdf")}));
+        QCOMPARE(TesteLer(Extraido + QStringLiteral("/contrato assinado.pdf")), TesteLer(fArquivo));
+        QCOMPARE(TesteLer(Extraido + QStringLiteral("/Notas Fiscais/2024/03/nf-1.xml")),
+                 QByteArray("<nf>1</nf>"));
+        QCOMPARE(TesteLer(Extraido + QStringLiteral("/Notas Fiscais/leia.txt")),
+                 QByteArray("notas\n"));
+        const QString DumpExtraido = Extraido + QLatin1Char('/') + QFileInfo(Dump).fileName();
+        QCOMPARE(TesteLer(DumpExtraido), TesteLer(Dump));
+
+        // The dump restores into a fresh database with the same contents and objects.
+        const QString Restaurado = fBanco->BancoCriar(QStringLiteral("restaurado"));
+        const auto Remover = qScopeGuard([&] { fBanco->BancoRemover(Restaurado); });
+        TBDUtils(fBanco->Login(Restaurado)).ExecutarArquivo(DumpExtraido);
+        const auto Original = fBanco->Checksums(fBD);
+        QCOMPARE(Original.size(), 3);
+        QCOMPARE(fBanco->Checksums(Restaurado), Original);
+        const QStringList Objetos = fBanco->Objetos(fBD);
+        QCOMPARE(Objetos.size(), 2);
+        QCOMPARE(fBanco->Objetos(Restaurado), Objetos);
+    }
+
+    // Each failure ends the run with its message; after the dump exists it stays, named for the
+    // offer to show it.
+    void falhas_data()
+    {
+        QTest::addColumn<QString>("Caso");
+        QTest::addColumn<QString>("Mensagem"); // part of the error's text
+        QTest::addColumn<int>("Etapas");       // steps reported before it
+        QTest::newRow("senha do banco") << "banco"
+                                        << "Access denied" << 1;
+        QTest::newRow("senha do servidor") << "senha"
+                                           << "Authentication by password failed." << 3;
+        QTest::newRow("servidor inacessível") << "inacessivel"
+                                              << "Could not connect" << 3;
+        QTest::newRow("porta inválida")
+            << "porta"
+            << "A porta do servidor de backup \"70000\" é inválida: informe um número de 1 a 65535"
+            << 3;
+        QTest::newRow("cópia não confere")
+            << "prova"
+            << "O ArquivoNuvem de backup da nuvem não foi copiado corretamente" << 4;
+    }
+    void falhas()
+    {
+        QFETCH(QString, Caso);
+        QFETCH(QString, Mensagem);
+        QFETCH(int, Etapas);
+        QString SenhaBD = fBanco->Senha();
+        TBackupUsuario Conta = Servidor();
+        // A second server whose sha512sum reports another digest; its key is accepted.
+        std::unique_ptr<QTemporaryDir> Falso;
+        std::unique_ptr<TSSHDExtra> Extra;
+        if (Caso == QLatin1String("banco")) {
+            SenhaBD = QStringLiteral("errada");
+        } else if (Caso == QLatin1String("senha")) {
+            Conta = Servidor(QString::number(TSSHDTeste::Porta()), QStringLiteral("errada"));
+        } else if (Caso == QLatin1String("inacessivel")) {
+            Conta = Servidor(QString::number(PortaFechada()));
+        } else if (Caso == QLatin1String("porta")) {
+            Conta = Servidor(QStringLiteral("70000"));
+        } else {
+            Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
+                                                    QStringLiteral("/falso-XXXXXX"));
+            QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));
+            QVERIFY(Programa.open(QIODevice::WriteOnly));
+            Programa.write("#!/bin/sh\necho \"$(printf '0%.0s' $(seq 128))  $1\"\n");
+            Programa.close();
+            Programa.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                    QFile::ExeOther);
+            TSSHDTeste::Possuir(Falso->path());
+            Extra = std::make_unique<TSSHDExtra>(
+                QStringList{QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso->path())});
+            Conta = Servidor(QString::number(Extra->Porta()));
+        }
+        const QStringList NoServidor = Itens(Remoto());
+
+        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
+        const QString Erro = TesteErro([&] {
+            Trabalho.Executar(BD(SenhaBD), Conta, {fArquivo, fPasta});
+        });
+        QVERIFY2(Erro.contains(Mensagem), qPrintable(Erro));
+        QCOMPARE(fRelato.Etapas, EtapasTodas.mid(0, Etapas));
+
+        const QString Dump = Trabalho.DumpNome();
+        if (Caso == QLatin1String("banco")) {
+            QVERIFY(Dump.isEmpty());
+            QVERIFY(TEstado::DumpNome().isEmpty());
+            QVERIFY(fPerguntas.ArquivosMostrados.isEmpty());
+            QVERIFY2(Itens(fTemp).filter(QStringLiteral(".sql")).isEmpty(),
+                     qPrintable(Itens(fTemp).join(QLatin1Char(' '))));
+            return;
+        }
+        QCOMPARE(TEstado::DumpNome(), Dump);
+        QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Dump});
+        // Packed before the login: the archive stays beside the dump.
+        const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Dump);
+        QCOMPARE(Itens(fTemp),
+                 QStringList({QFileInfo(Arquivo).fileName(), QFileInfo(Dump).fileName()}));
+        if (Caso != QLatin1String("prova")) {
+            QCOMPARE(Itens(Remoto()), NoServidor);
+            return;
+        }
+        // A copy that fails its proof is not removed from the server.
+        QCOMPARE(fPerguntas.ChavesPerguntadas.size(), 1);
+        const QString Enviado = Remoto() + QLatin1Char('/') + QFileInfo(Arquivo).fileName();
+        QCOMPARE(TesteLer(Enviado), TesteLer(Arquivo));
+        QVERIFY(Trabalho.Sha512().isEmpty());
+        QFile::remove(Enviado);
+    }
+
+    // A stop during the dump, at the viewer or during the packing: nothing packed or sent, and
+    // nothing half-made left in the temporary folder.
+    void parar_data()
+    {
+        QTest::addColumn<QString>("Onde");
+        QTest::newRow("durante o dump") << "dump";
+        QTest::newRow("no visor") << "visor";
+        QTest::newRow("durante a compactação") << "compactacao";
+    }
+    void parar()
+    {
+        QFETCH(QString, Onde);
+        QStringList Extras{fArquivo, fPasta};
+        // The dump waits on a table held by another session, so it is still running when the
+        // stop comes.
+        QProcess Trava;
+        if (Onde == QLatin1String("dump")) {
+            fBanco->AdminSessaoAbrir(Trava, QStringLiteral("LOCK TABLES cliente WRITE;"), fBD);
+            fRelato.Interromper = [](const QString &Texto) {
+                if (Texto.startsWith(QStringLiteral("Criando o backup — ")))
+                    TEstado::CancelamentoPedir();
+            };
+        } else if (Onde == QLatin1String("visor")) {
+            fPerguntas.AoMostrar = [](const QString &) { TEstado::CancelamentoPedir(); };
+        } else {
+            // Enough to pack that 7-Zip is still at work at its first report.
+            const QString Grande = fDir.filePath(QStringLiteral("grande.bin"));
+            TesteGravar(Grande, TesteAleatorio(16 * 1024 * 1024));
+            Extras << Grande;
+            fRelato.Interromper = [](const QString &Texto) {
+                if (Texto.startsWith(QStringLiteral("Compactando o backup")))
+                    TEstado::CancelamentoPedir();
+            };
+        }
+        const QStringList NoServidor = Itens(Remoto());
+
+        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
+        const QString Erro =
+            TesteErro([&] { Trabalho.Executar(BD(fBanco->Senha()), Servidor(), Extras); });
+        Trava.closeWriteChannel();
+        QVERIFY(Trava.state() == QProcess::NotRunning || Trava.waitForFinished());
+        QCOMPARE(Erro, QStringLiteral("<cancelado>"));
+        QVERIFY(Trabalho.ArquivoNome().isEmpty());
+        QCOMPARE(Itens(Remoto()), NoServidor);
+        QVERIFY(!fRelato.Etapas.contains(QStringLiteral("Fazendo login na nuvem")));
+        QVERIFY(fRelato.Transferencias.isEmpty());
+
+        if (Onde == QLatin1String("dump")) {
+            QCOMPARE(fRelato.Etapas, EtapasTodas.mid(0, 1));
+            QVERIFY(Trabalho.DumpNome().isEmpty());
+            QVERIFY(TEstado::DumpNome().isEmpty());
+            QVERIFY(fPerguntas.ArquivosMostrados.isEmpty());
+            QCOMPARE(Itens(fTemp), QStringList());
+            return;
+        }
+        // The finished dump stays, named; there is no archive and no packing folder.
+        const QString Dump = Trabalho.DumpNome();
+        QCOMPARE(TEstado::DumpNome(), Dump);
+        QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Dump});
+        QCOMPARE(Itens(fTemp), QStringList{QFileInfo(Dump).fileName()});
+        QCOMPARE(fRelato.Etapas, EtapasTodas.mid(0, Onde == QLatin1String("visor") ? 1 : 2));
+        if (Onde == QLatin1String("compactacao"))
+            QVERIFY(fRelato.Situacoes.last().startsWith(QStringLiteral("Compactando o backup")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UTrabalhoBackup)
+#include "tst_UTrabalhoBackup.moc"

@@ -1,0 +1,355 @@
+#include "U7Zip.h"
+#include "UBackup.h"
+#include "UEstado.h"
+#include "USSHDTeste.h"
+#include "UTesteBase.h"
+#include "UTransferencia.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+using TArvore = QList<QPair<QString, QStringList>>;
+
+TBackupUsuario Conta(int Porta = TSSHDTeste::Porta(), const QString &Senha = TSSHDTeste::Senha())
+{
+    return TBackupUsuario(TSSHDTeste::Host(), QString::number(Porta), TSSHDTeste::Usuario(), Senha);
+}
+
+QStringList Itens(const QString &Pasta)
+{
+    return QDir(Pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                 QDir::Name);
+}
+
+// Every file under Pasta, by relative path, with its content.
+QMap<QString, QByteArray> Arquivos(const QString &Pasta)
+{
+    QMap<QString, QByteArray> Mapa;
+    QDirIterator It(Pasta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QString Caminho = It.next();
+        Mapa.insert(QDir(Pasta).relativeFilePath(Caminho), TesteLer(Caminho));
+    }
+    return Mapa;
+}
+
+const QString ErroProva =
+    QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
+} // namespace
+
+class tst_UTransferencia : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fDir;
+    QString fTemp; // the jobs' temporary folder, where temp.7z is made
+    TPerguntasTeste fPerguntas;
+    TRelatoTeste fRelato;
+
+    // Remote content as the server's account sees it, for a 7z made here.
+    static QByteArray Arquivo7z(const QString &Nome, const QByteArray &Conteudo,
+                                const QString &Senha = QString())
+    {
+        QTemporaryDir Pasta;
+        const QString Dentro = Pasta.filePath(Nome);
+        TesteGravar(Dentro, Conteudo);
+        T7Zip().Compactar(Dentro, Pasta.filePath(QStringLiteral("a.7z")), Senha);
+        return TesteLer(Pasta.filePath(QStringLiteral("a.7z")));
+    }
+
+    static QString Home(const QString &Caminho)
+    {
+        return TSSHDTeste::Home() + QLatin1Char('/') + Caminho;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(fDir.isValid());
+        fTemp = fDir.filePath(QStringLiteral("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(fTemp));
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
+    }
+
+    void init()
+    {
+        TEstado::Redefinir();
+        fPerguntas = TPerguntasTeste();
+        fRelato = TRelatoTeste();
+        QDir(fTemp).removeRecursively();
+        QVERIFY(QDir().mkpath(fTemp));
+        for (const char *Pasta : {"entrega", "dados", "temp"})
+            QDir(Home(QLatin1String(Pasta))).removeRecursively();
+    }
+
+    void cleanupTestCase() { QDir(Home(QStringLiteral("temp"))).removeRecursively(); }
+
+    // Subfolders in listing order, then "/" for the folder itself; a status line per stage and
+    // per folder.
+    void listar()
+    {
+        TSSHDTeste::Gravar(QStringLiteral("entrega/b/dois.txt"), "2");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/a/um.txt"), "1");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/a/tres.txt"), "3");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
+        const QList<TTransferencia::TCategoria> Categorias =
+            TTransferencia::Listar(Conta(), QStringLiteral("./entrega/"), fPerguntas, fRelato);
+        TArvore Arvore;
+        for (const auto &Categoria : Categorias)
+            Arvore.append({Categoria.Entrada, Categoria.Arquivos});
+        QCOMPARE(Arvore,
+                 (TArvore{{"a/", {"tres.txt", "um.txt"}}, {"b/", {"dois.txt"}}, {"/", {"x.txt"}}}));
+        QCOMPARE(fRelato.Situacoes,
+                 QStringList({QStringLiteral("Fazendo login na nuvem"),
+                              QStringLiteral("Obtendo a lista de diretórios"),
+                              QStringLiteral("Obtendo os arquivos do diretório  (1 de 3)\na/"),
+                              QStringLiteral("Obtendo os arquivos do diretório  (2 de 3)\nb/"),
+                              QStringLiteral("Obtendo os arquivos do diretório  (3 de 3)\n/")}));
+        QVERIFY(fRelato.Etapas.isEmpty());
+
+        // A refused login ends the listing at its first status line.
+        fRelato = TRelatoTeste();
+        QCOMPARE(TesteErro([&] {
+                     TTransferencia::Listar(Conta(TSSHDTeste::Porta(), QStringLiteral("errada")),
+                                            QStringLiteral("./entrega/"), fPerguntas, fRelato);
+                 }),
+                 QStringLiteral("Authentication by password failed."));
+        QCOMPARE(fRelato.Situacoes, QStringList{QStringLiteral("Fazendo login na nuvem")});
+    }
+
+    // Byte-identical copies into a folder the run makes; same names numbered; ".7z" (exactly)
+    // unpacked beside itself.
+    void baixar()
+    {
+        const QByteArray Grande = TesteAleatorio(3 * 1024 * 1024 + 7);
+        const QByteArray Zip = TesteAleatorio(1000);
+        const QByteArray Pacote = Arquivo7z(QStringLiteral("conteudo.txt"), "dentro");
+        const QByteArray Maiusculo = Arquivo7z(QStringLiteral("maiusculo.txt"), "nao");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/pacote.7z"), Pacote);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/B.7Z"), Maiusculo);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/c.zip"), Zip);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/a/mesmo.txt"), "A");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/b/mesmo.txt"), "B");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/pasta ção/relatório 1.txt"), "relatório");
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/grande.bin"), Grande);
+        const QStringList Remotos{"./entrega//pacote.7z",    "./entrega//B.7Z",
+                                  "./entrega//c.zip",        "./entrega/a/mesmo.txt",
+                                  "./entrega/b/mesmo.txt",   "./entrega/pasta ção/relatório 1.txt",
+                                  "./dados/temp//grande.bin"};
+        const QString Saida = fDir.filePath(QStringLiteral("saida"));
+
+        QCOMPARE(TesteErro([&] {
+                     TTransferencia::Baixar(Conta(), Remotos, Saida + QLatin1Char('/'), fPerguntas,
+                                            fRelato);
+                 }),
+                 QString());
+        const QMap<QString, QByteArray> Esperado{{"pacote.7z", Pacote},
+                                                 {"conteudo.txt", "dentro"},
+                                                 {"B.7Z", Maiusculo},
+                                                 {"c.zip", Zip},
+                                                 {"mesmo.txt", "A"},
+                                                 {"mesmo (2).txt", "B"},
+                                                 {"relatório 1.txt", "relatório"},
+                                                 {"grande.bin", Grande}};
+        QCOMPARE(Arquivos(Saida), Esperado);
+
+        QStringList Etapas{QStringLiteral("Fazendo login na nuvem")};
+        for (int i = 1; i <= 7; ++i)
+            Etapas << QStringLiteral("Fazendo o download dos arquivos (%1 de 7)").arg(i);
+        QCOMPARE(fRelato.Etapas, Etapas);
+        QCOMPARE(fRelato.Transferencias, QStringList(7, TBackup::DownloadTitulo()));
+        QCOMPARE(fRelato.Copias.last(), qMakePair(qint64(Grande.size()), qint64(Grande.size())));
+    }
+
+    // The first failure ends the run with its message: what came before stays, the rest is not
+    // attempted.
+    void baixarFalhas_data()
+    {
+        QTest::addColumn<QString>("Caso");
+        QTest::addColumn<QString>("Mensagem"); // part of the error's text
+        QTest::addColumn<QStringList>("Presentes");
+        QTest::addColumn<int>("Etapas");
+        QTest::newRow("arquivo removido depois da lista") << "removido"
+                                                          << "" << QStringList{"x.txt"} << 3;
+        QTest::newRow("7z com senha") << "senha7z"
+                                      << "" << QStringList{"x.txt", "y.7z"} << 3;
+        QTest::newRow("destino sem pasta pai")
+            << "destino"
+            << "Erro ao criar o diretório de destino: " << QStringList() << 1;
+        QTest::newRow("login recusado")
+            << "login"
+            << "Authentication by password failed." << QStringList() << 1;
+    }
+    void baixarFalhas()
+    {
+        QFETCH(QString, Caso);
+        QFETCH(QString, Mensagem);
+        QFETCH(QStringList, Presentes);
+        QFETCH(int, Etapas);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/z.txt"), "z");
+        if (Caso != QLatin1String("removido"))
+            TSSHDTeste::Gravar(
+                QStringLiteral("entrega/y.7z"),
+                Arquivo7z(QStringLiteral("y.txt"), "y",
+                          Caso == QLatin1String("senha7z") ? QStringLiteral("s") : QString()));
+        QString Saida = fDir.filePath(QStringLiteral("falha-") + Caso);
+        if (Caso == QLatin1String("destino"))
+            Saida += QStringLiteral("/nao/existe");
+        const QString Senha =
+            Caso == QLatin1String("login") ? QStringLiteral("errada") : TSSHDTeste::Senha();
+
+        const QString Erro = TesteErro([&] {
+            TTransferencia::Baixar(Conta(TSSHDTeste::Porta(), Senha),
+                                   {"./entrega//x.txt", "./entrega//y.7z", "./entrega//z.txt"},
+                                   Saida + QLatin1Char('/'), fPerguntas, fRelato);
+        });
+        QVERIFY(!Erro.isEmpty());
+        QVERIFY2(Erro.contains(Mensagem), qPrintable(Erro));
+        if (Caso == QLatin1String("destino"))
+            QVERIFY2(Erro.endsWith(QDir::toNativeSeparators(Saida + QLatin1Char('/'))),
+                     qPrintable(Erro));
+        QCOMPARE(QDir(Saida).exists(),
+                 Caso != QLatin1String("destino") && Caso != QLatin1String("login"));
+        QCOMPARE(Itens(Saida), Presentes);
+        QCOMPARE(int(fRelato.Etapas.size()), Etapas);
+    }
+
+    // Packed into temp.7z in the temporary folder (an old one replaced) and sent to temp/ of
+    // the base directory, replacing the remote one; proven; the remote path returned.
+    void enviar_data()
+    {
+        QTest::addColumn<QString>("Diretorio");
+        QTest::addColumn<bool>("ComArquivos");
+        QTest::newRow("arquivos para dados/temp/") << "dados/temp/" << true;
+        QTest::newRow("nada para /temp/") << "/temp/" << false;
+    }
+    void enviar()
+    {
+        QFETCH(QString, Diretorio);
+        QFETCH(bool, ComArquivos);
+        QStringList Locais;
+        QMap<QString, QByteArray> Esperado;
+        if (ComArquivos) {
+            const QString Arquivo = fDir.filePath(QStringLiteral("envio/relatório.txt"));
+            const QString Pasta = fDir.filePath(QStringLiteral("envio/pasta"));
+            TesteGravar(Arquivo, "conteúdo");
+            TesteGravar(Pasta + QStringLiteral("/a.txt"), "a");
+            Locais << Arquivo << Pasta;
+            Esperado = {{"relatório.txt", "conteúdo"}, {"pasta/a.txt", "a"}};
+        }
+        const QString Remoto = Home(Diretorio.mid(Diretorio.startsWith(QLatin1Char('/')) ? 1 : 0) +
+                                    QStringLiteral("temp.7z"));
+        TesteGravar(fTemp + QStringLiteral("/temp.7z"), "velho");
+        TSSHDTeste::Gravar(QDir(TSSHDTeste::Home()).relativeFilePath(Remoto), "velho remoto");
+
+        QString Nuvem;
+        QCOMPARE(TesteErro([&] {
+                     Nuvem =
+                         TTransferencia::Enviar(Conta(), Locais, Diretorio, fPerguntas, fRelato);
+                 }),
+                 QString());
+        QCOMPARE(Nuvem, QStringLiteral("./") + Diretorio + QStringLiteral("temp.7z"));
+        QCOMPARE(fRelato.Situacoes,
+                 QStringList({QStringLiteral("Compactando os arquivos..."),
+                              QStringLiteral("Fazendo login na nuvem"),
+                              QStringLiteral("Enviando o backup para a nuvem")}));
+        QCOMPARE(fRelato.Transferencias, QStringList{TBackup::EnvioTitulo()});
+        QCOMPARE(fRelato.Conferencias, 1);
+
+        // Only the archive is left in the temporary folder, and the server has the same bytes.
+        QCOMPARE(Itens(fTemp), QStringList{QStringLiteral("temp.7z")});
+        const QByteArray Local = TesteLer(fTemp + QStringLiteral("/temp.7z"));
+        QCOMPARE(TesteLer(Remoto), Local);
+        const QString Extraido =
+            fDir.filePath(QStringLiteral("extraido-") + QTest::currentDataTag());
+        T7Zip().Extrair(Remoto, Extraido);
+        QCOMPARE(Arquivos(Extraido), Esperado);
+    }
+
+    void enviarFalhas_data()
+    {
+        QTest::addColumn<QString>("Caso");
+        QTest::addColumn<QString>("Situacao"); // the last status line
+        QTest::addColumn<QString>("Mensagem"); // part of the error's text; null: no error
+        QTest::newRow("senha errada") << "senha"
+                                      << "Fazendo login na nuvem"
+                                      << "Authentication by password failed.";
+        QTest::newRow("pasta remota ausente") << "pasta"
+                                              << "Enviando o backup para a nuvem"
+                                              << "";
+        QTest::newRow("cópia não confere") << "prova"
+                                           << "Enviando o backup para a nuvem" << ErroProva;
+        QTest::newRow("temp.7z não removível")
+            << "temp"
+            << "Não foi possível substituir o arquivo de atualização existente" << QString();
+    }
+    void enviarFalhas()
+    {
+        QFETCH(QString, Caso);
+        QFETCH(QString, Situacao);
+        QFETCH(QString, Mensagem);
+        const QString Arquivo = fDir.filePath(QStringLiteral("erro.txt"));
+        TesteGravar(Arquivo, "e");
+        QString Diretorio = QStringLiteral("dados/temp/");
+        if (Caso == QLatin1String("pasta"))
+            Diretorio = QStringLiteral("dados/nada/temp/");
+        else
+            TSSHDTeste::Gravar(QStringLiteral("dados/temp/.manter"), "");
+        TBackupUsuario Usuario = Conta();
+        if (Caso == QLatin1String("senha"))
+            Usuario = Conta(TSSHDTeste::Porta(), QStringLiteral("errada"));
+        // A folder in its place cannot be removed as a file.
+        if (Caso == QLatin1String("temp"))
+            TesteGravar(fTemp + QStringLiteral("/temp.7z/x"), "x");
+        // A second server whose sha512sum reports another digest; its key is accepted.
+        std::unique_ptr<QTemporaryDir> Falso;
+        std::unique_ptr<TSSHDExtra> Extra;
+        if (Caso == QLatin1String("prova")) {
+            Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
+                                                    QStringLiteral("/falso-XXXXXX"));
+            TesteGravar(Falso->filePath(QStringLiteral("sha512sum")),
+                        "#!/bin/sh\necho \"$(printf '0%.0s' $(seq 128))  $1\"\n");
+            QFile::setPermissions(Falso->filePath(QStringLiteral("sha512sum")),
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther);
+            TSSHDTeste::Possuir(Falso->path());
+            Extra = std::make_unique<TSSHDExtra>(
+                QStringList{QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso->path())});
+            Usuario = Conta(Extra->Porta());
+        }
+
+        QString Nuvem = QStringLiteral("<nada>");
+        const QString Erro = TesteErro([&] {
+            Nuvem = TTransferencia::Enviar(Usuario, {Arquivo}, Diretorio, fPerguntas, fRelato);
+        });
+        QCOMPARE(fRelato.Situacoes.last(), Situacao);
+        const QString Remoto = Home(Diretorio + QStringLiteral("temp.7z"));
+        if (Mensagem.isNull()) {
+            // Said on the status line only; nothing packed or sent.
+            QCOMPARE(Erro, QString());
+            QCOMPARE(Nuvem, QString());
+            QCOMPARE(fRelato.Situacoes.size(), 1);
+            QCOMPARE(Itens(fTemp), QStringList{QStringLiteral("temp.7z")});
+            QVERIFY(QFileInfo(fTemp + QStringLiteral("/temp.7z")).isDir());
+            QVERIFY(fRelato.Transferencias.isEmpty());
+            QVERIFY(!QFile::exists(Remoto));
+            return;
+        }
+        QVERIFY(!Erro.isEmpty());
+        QVERIFY2(Erro.contains(Mensagem), qPrintable(Erro));
+        QCOMPARE(Nuvem, QStringLiteral("<nada>"));
+        // A copy that fails its proof stays on the server.
+        QCOMPARE(QFile::exists(Remoto), Caso == QLatin1String("prova"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UTransferencia)
+#include "tst_UTransferencia.moc"

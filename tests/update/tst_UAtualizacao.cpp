@@ -1,0 +1,340 @@
+#include "UAtualizacao.h"
+#include "UEstado.h"
+#include "UMariaDBTeste.h"
+#include "UPacote.h"
+#include "UPacoteTeste.h"
+#include "UTesteBase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+QByteArray Utf16Be(const QString &Texto)
+{
+    QByteArray Bytes("\xFE\xFF", 2);
+    for (const QChar C : Texto) {
+        Bytes += char(C.unicode() >> 8);
+        Bytes += char(C.unicode() & 0xFF);
+    }
+    return Bytes;
+}
+
+QStringList Passos(const QStringList &Tarefas)
+{
+    QStringList Textos;
+    for (const QString &Tarefa : Tarefas)
+        Textos << QStringLiteral("Executando a atualização ") + Tarefa;
+    return Textos;
+}
+} // namespace
+
+class tst_UAtualizacao : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fPasta;
+    QString fTemp; // where packages are unpacked
+    std::unique_ptr<TMariaDBTeste> fBanco;
+    QString fBD;
+    TPerguntasTeste fPerguntas;
+    TRelatoTeste fRelato;
+    int fPacotes = 0;
+
+    QString Pacote(const TPacoteConteudo &Conteudo, const QString &Senha = TPacote::Senha())
+    {
+        const QString Nome = fPasta.filePath(QStringLiteral("pacote%1.7z").arg(++fPacotes));
+        if (!PacoteCriar(Nome, Conteudo, Senha))
+            qFatal("7zz could not build %s", qPrintable(Nome));
+        return Nome;
+    }
+
+    void LicencaDefinir(const QString &Valores)
+    {
+        fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS licenca; "
+                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
+                                             "INSERT INTO licenca VALUES ") +
+                                  Valores + QLatin1Char(';'),
+                              fBD);
+    }
+
+    bool TabelaExiste(const QString &Tabela)
+    {
+        return !fBanco->AdminExecutar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Tabela), fBD)
+                    .trimmed()
+                    .isEmpty();
+    }
+
+    QString Colunas(const QString &Tabela)
+    {
+        return fBanco
+            ->AdminExecutar(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY "
+                                           "ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1'")
+                                .arg(Tabela),
+                            fBD)
+            .trimmed();
+    }
+
+    QStringList Desempacotados() const
+    {
+        return QDir(fTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // Runs a package's tasks for the installed 4.0.2; the error's text, "" when all ran.
+    QString Rodar(const TPacoteConteudo &Conteudo)
+    {
+        const TAtualizacao::TPacoteAberto Aberto =
+            TAtualizacao::Abrir(Pacote(Conteudo), fBanco->Login(fBD));
+        return TesteErro([&] {
+            TAtualizacao::Executar(Aberto.Tarefas, Aberto.Destino, fBanco->Login(fBD), fPerguntas,
+                                   fRelato);
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(fPasta.isValid());
+        fTemp = fPasta.filePath(QStringLiteral("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(fTemp));
+        fBanco = std::make_unique<TMariaDBTeste>();
+        fBD = fBanco->BancoCriar(QStringLiteral("atualizacao"));
+    }
+
+    void init()
+    {
+        TEstado::Redefinir();
+        fPerguntas = TPerguntasTeste();
+        fRelato = TRelatoTeste();
+        QDir(fTemp).removeRecursively();
+        QVERIFY(QDir().mkpath(fTemp));
+        // Each case starts from an empty database holding only the installed version.
+        fBanco->AdminExecutar(QStringLiteral("DROP DATABASE `%1`; CREATE DATABASE `%1`; USE `%1`; "
+                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
+                                             "INSERT INTO licenca VALUES ('4.0.2');")
+                                  .arg(fBD));
+    }
+
+    void cleanupTestCase()
+    {
+        if (fBanco)
+            fBanco->BancoRemover(fBD);
+    }
+
+    // The tasks for the installed version, from a fresh folder under the temporary one.
+    void abrir_data()
+    {
+        QTest::addColumn<QByteArray>("Manifesto");
+        QTest::addColumn<QString>("Versao");
+        QTest::addColumn<QString>("Lista");
+        QTest::newRow("exemplo com 4.0.2")
+            << QByteArray("#4.0.0#\r\n* ajuste.config\r\n4.0.2 corrige.sql\r\n"
+                          "4.0.3 tabelas.sql\r\n4.1 instalador.exe\r\n")
+            << "4.0.2"
+            << "ajuste.config\ntabelas.sql\ninstalador.exe";
+        QTest::newRow("UTF-16 BE com 4.0.2.5")
+            << Utf16Be(QStringLiteral("#4.0.0#\n4.0.2 x.sql\n4.0.2.6 y.sql\n4.0.10 z.sql\n"
+                                      "* leia-me ção.txt"))
+            << "4.0.2.5"
+            << "y.sql\nz.sql\nleia-me ção.txt";
+        QTest::newRow("so o cabecalho") << QByteArray("#4.0.0#\n") << "4.0.2"
+                                        << "";
+        QTest::newRow("simples") << QByteArray("#4.0.1#\n4.0.0 a.sql") << "9"
+                                 << "#4.0.1#\n4.0.0 a.sql";
+    }
+    void abrir()
+    {
+        QFETCH(QByteArray, Manifesto);
+        QFETCH(QString, Versao);
+        QFETCH(QString, Lista);
+        LicencaDefinir(QStringLiteral("('%1')").arg(Versao));
+        const TAtualizacao::TPacoteAberto Aberto = TAtualizacao::Abrir(
+            Pacote({{"manifesto.txt", Manifesto}, {"tabelas.sql", "SELECT 1;\n"}}),
+            fBanco->Login(fBD));
+        QCOMPARE(Aberto.Versao, Versao);
+        QCOMPARE(Aberto.Tarefas.join(QLatin1Char('\n')), Lista);
+
+        static const QRegularExpression Nome(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_\\d{3}$"));
+        QCOMPARE(Desempacotados().size(), 1);
+        QVERIFY2(Nome.match(Desempacotados().constFirst()).hasMatch(),
+                 qPrintable(Desempacotados().constFirst()));
+        QCOMPARE(Aberto.Destino,
+                 QDir::toNativeSeparators(fTemp + QLatin1Char('/') + Desempacotados().constFirst() +
+                                          QLatin1Char('/')));
+        QCOMPARE(TesteLer(Aberto.Destino + QStringLiteral("manifesto.txt")), Manifesto);
+        QCOMPARE(TesteLer(Aberto.Destino + QStringLiteral("tabelas.sql")),
+                 QByteArray("SELECT 1;\n"));
+    }
+
+    // Nothing is unpacked before the version is known; a bad manifest line leaves the tasks
+    // accepted before it in Parcial.
+    void abrirFalhas_data()
+    {
+        QTest::addColumn<QString>("Caso");
+        QTest::addColumn<QString>("Mensagem"); // how the error's text begins
+        QTest::addColumn<QStringList>("Parcial");
+        QTest::newRow("outra senha") << "senha"
+                                     << "Senha incorreta" << QStringList();
+        QTest::newRow("sem manifesto")
+            << "manifesto"
+            << "O arquivo de manifesto não foi encontrado" << QStringList();
+        QTest::newRow("licenca com duas linhas")
+            << "licenca"
+            << "Não foi possível obter a versão do usuário" << QStringList();
+        QTest::newRow("login do banco recusado") << "login"
+                                                 << "Não foi possível obter a versão do usuário\n"
+                                                 << QStringList();
+        QTest::newRow("manifesto vazio") << "vazio"
+                                         << "O arquivo de manifesto está vazio" << QStringList();
+        QTest::newRow("versao invalida")
+            << "versao"
+            << "Versão inválida na linha 3 do manifesto: '4.x.1'" << QStringList{"b.sql"};
+    }
+    void abrirFalhas()
+    {
+        QFETCH(QString, Caso);
+        QFETCH(QString, Mensagem);
+        QFETCH(QStringList, Parcial);
+        TBDUsuario Login = fBanco->Login(fBD);
+        QString Arquivo;
+        if (Caso == QLatin1String("senha"))
+            Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, QStringLiteral("Outra-Senha-99"));
+        else if (Caso == QLatin1String("manifesto"))
+            Arquivo = Pacote({{"leia-me.txt", "b.sql\n"}});
+        else if (Caso == QLatin1String("vazio"))
+            Arquivo = Pacote({{"manifesto.txt", ""}});
+        else if (Caso == QLatin1String("versao"))
+            Arquivo = Pacote({{"manifesto.txt", "#4.0.0#\n5 b.sql\n4.x.1 c.sql\n5 d.sql\n"}});
+        else
+            Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}});
+        if (Caso == QLatin1String("licenca"))
+            LicencaDefinir(QStringLiteral("('4.0.2'), ('4.0.3')"));
+        if (Caso == QLatin1String("login"))
+            Login = TBDUsuario(Login.Empresa(), Login.BD(), Login.Host(), Login.Porta(),
+                               Login.Usuario(), QStringLiteral("errada"));
+
+        QStringList Obtido;
+        const QString Erro = TesteErro([&] { TAtualizacao::Abrir(Arquivo, Login, &Obtido); });
+        QVERIFY2(Erro.startsWith(Mensagem), qPrintable(Erro));
+        QCOMPARE(Obtido, Parcial);
+        if (Caso == QLatin1String("licenca") || Caso == QLatin1String("login"))
+            QCOMPARE(Desempacotados(), QStringList());
+    }
+
+    // Scripts in order with their effects in the database, the program awaited, the settings
+    // file shown, other files only counted; each step reported before its task runs.
+    void executar()
+    {
+        const QString Manifesto = QStringLiteral(
+            "#4.0.0#\n4.0.3 001.sql\n* scripts\\002.sql\n4.1 atualiza.exe\n* ajuste.config\n"
+            "* leia-me.txt\n4.0.1 velho.sql\n");
+        const TAtualizacao::TPacoteAberto Aberto = TAtualizacao::Abrir(
+            Pacote(
+                {{"manifesto.txt", Manifesto.toUtf8()},
+                 {"001.sql", "CREATE TABLE produto (id INT PRIMARY KEY);\n"},
+                 {"scripts/002.sql", "ALTER TABLE produto ADD COLUMN preco DECIMAL(10,2);\n"},
+                 {"velho.sql", "CREATE TABLE velho (id INT);\n"},
+                 // Writes only after a pause: there at the next step only if it was awaited.
+                 {"atualiza.exe", "#!/bin/sh\nsleep 0.5\npwd > \"$(dirname \"$0\")/pasta.txt\"\n"},
+                 {"ajuste.config", "servidor=localhost\n"},
+                 {"leia-me.txt", "Leia-me\n"}}),
+            fBanco->Login(fBD));
+        const QStringList Tarefas{"001.sql", "scripts\\002.sql", "atualiza.exe", "ajuste.config",
+                                  "leia-me.txt"};
+        QCOMPARE(Aberto.Tarefas, Tarefas);
+
+        QString ColunasAntes;
+        QByteArray PastaAntes;
+        fRelato.Interromper = [&](const QString &Texto) {
+            if (Texto.endsWith(QStringLiteral("002.sql")))
+                ColunasAntes = Colunas(QStringLiteral("produto"));
+            else if (Texto.endsWith(QStringLiteral("ajuste.config")))
+                PastaAntes = TesteLer(Aberto.Destino + QStringLiteral("pasta.txt"));
+        };
+        QString PassoNoVisor;
+        fPerguntas.AoMostrar = [&](const QString &) { PassoNoVisor = fRelato.Etapas.last(); };
+        QCOMPARE(TesteErro([&] {
+                     TAtualizacao::Executar(Aberto.Tarefas, Aberto.Destino, fBanco->Login(fBD),
+                                            fPerguntas, fRelato);
+                 }),
+                 QString());
+
+        QCOMPARE(fRelato.Etapas, Passos(Tarefas));
+        QCOMPARE(ColunasAntes, QStringLiteral("id"));
+        QCOMPARE(Colunas(QStringLiteral("produto")), QStringLiteral("id,preco"));
+        QVERIFY(!TabelaExiste(QStringLiteral("velho")));
+        // Run from the program's folder, and finished before the next task.
+        QCOMPARE(PastaAntes.trimmed(), QFile::encodeName(QCoreApplication::applicationDirPath()));
+        const QString Config =
+            TPacote::TarefaCaminho(Aberto.Destino, QStringLiteral("ajuste.config"));
+        QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Config});
+        QCOMPARE(TesteLer(Config), QByteArray("servidor=localhost\n"));
+        QCOMPARE(PassoNoVisor, Passos({QStringLiteral("ajuste.config")}).constFirst());
+    }
+
+    // The first failing task ends the run; its step was counted, the tasks after it never run.
+    void executarFalhas_data()
+    {
+        QTest::addColumn<QString>("Falha");
+        QTest::addColumn<QString>("Mensagem");
+        QTest::newRow("sql com erro") << "erro.sql"
+                                      << "ERROR 1064";
+        QTest::newRow("exe com codigo 3")
+            << "falha.exe"
+            << "A atualização falha.exe terminou com o código de saída 3";
+        QTest::newRow("exe que nao inicia") << "falta.exe"
+                                            << "Não foi possível executar o programa";
+    }
+    void executarFalhas()
+    {
+        QFETCH(QString, Falha);
+        QFETCH(QString, Mensagem);
+        const QString Erro = Rodar({{"manifesto.txt", "um.sql\n" + Falha.toUtf8() + "\ntres.sql\n"},
+                                    {"um.sql", "CREATE TABLE um (id INT);\n"},
+                                    {"erro.sql", "CREATE TABLE dois (id INT;\n"},
+                                    {"tres.sql", "CREATE TABLE tres (id INT);\n"},
+                                    {"falha.exe", "#!/bin/sh\nexit 3\n"}});
+        QVERIFY2(Erro.contains(Mensagem), qPrintable(Erro));
+        QCOMPARE(fRelato.Etapas, Passos({QStringLiteral("um.sql"), Falha}));
+        QVERIFY(TabelaExiste(QStringLiteral("um")));
+        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+    }
+
+    // A stop asked for at the viewer or as a step begins: no task runs after it.
+    void parar_data()
+    {
+        QTest::addColumn<bool>("NoVisor");
+        QTest::newRow("no visor") << true;
+        QTest::newRow("no passo") << false;
+    }
+    void parar()
+    {
+        QFETCH(bool, NoVisor);
+        if (NoVisor)
+            fPerguntas.AoMostrar = [](const QString &) { TEstado::CancelamentoPedir(); };
+        else
+            fRelato.Interromper = [](const QString &Texto) {
+                if (Texto.endsWith(QStringLiteral("ajuste.config")))
+                    TEstado::CancelamentoPedir();
+            };
+        const QString Erro = Rodar({{"manifesto.txt", "um.sql\najuste.config\ntres.sql\n"},
+                                    {"um.sql", "CREATE TABLE um (id INT);\n"},
+                                    {"ajuste.config", "a=b\n"},
+                                    {"tres.sql", "CREATE TABLE tres (id INT);\n"}});
+        QCOMPARE(Erro, QStringLiteral("<cancelado>"));
+        QVERIFY(TabelaExiste(QStringLiteral("um")));
+        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QCOMPARE(fPerguntas.ArquivosMostrados.size(), NoVisor ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UAtualizacao)
+#include "tst_UAtualizacao.moc"
