@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,7 +56,8 @@ class tst_UTrabalhoBackup : public QObject
 
 private:
     QTemporaryDir fDir;
-    QString fTemp; // the jobs' temporary folder: dumps and archives are made there
+    QString fTemp;    // the jobs' temporary folder: nothing of a run may stay there
+    QString fPrivada; // the user's private folder, where dumps and archives are made
     std::unique_ptr<TMariaDBTeste> fBanco;
     QString fBD;
     QString fArquivo, fPasta; // the extra files
@@ -82,6 +84,8 @@ private Q_SLOTS:
         QVERIFY(fDir.isValid());
         fTemp = fDir.filePath(QStringLiteral("tmp"));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
+        QStandardPaths::setTestModeEnabled(true);
+        fPrivada = TBDUtils::DumpPasta();
         TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         QVERIFY(QDir().mkpath(Remoto()));
         TSSHDTeste::Possuir(Remoto());
@@ -115,8 +119,10 @@ private Q_SLOTS:
         TEstado::Redefinir();
         fPerguntas = TPerguntasTeste();
         fRelato = TRelatoTeste();
-        QDir(fTemp).removeRecursively();
-        QVERIFY(QDir().mkpath(fTemp));
+        for (const QString &Pasta : {fTemp, fPrivada}) {
+            QDir(Pasta).removeRecursively();
+            QVERIFY(QDir().mkpath(Pasta));
+        }
     }
 
     void cleanupTestCase()
@@ -137,6 +143,10 @@ private Q_SLOTS:
             DumpNoVisor = TEstado::DumpNome();
         };
         const QDateTime Inicio = QDateTime::currentDateTime().addMSecs(-1000);
+        // An earlier run's dump and archive, which this run replaces.
+        TesteGravar(fPrivada + QStringLiteral("/backup_antiga_2020-01-01_00-00-00.sql"),
+                    "-- velho");
+        TesteGravar(fPrivada + QStringLiteral("/backup_antiga_2020-01-01_00-00-00.7z"), "velho");
         TTrabalhoBackup Trabalho(fPerguntas, fRelato);
         QCOMPARE(TesteErro([&] {
                      Trabalho.Executar(BD(fBanco->Senha()), Servidor(), {fArquivo, fPasta});
@@ -155,11 +165,14 @@ private Q_SLOTS:
         QCOMPARE(DumpNoVisor, Dump);
         QCOMPARE(TEstado::DumpNome(), Dump);
 
-        // Both files in the temporary folder, and nothing else left there.
+        // Both files in the private folder, those of earlier runs gone, and nothing left in the
+        // temporary folder.
         const QString Arquivo = Trabalho.ArquivoNome();
         QCOMPARE(Arquivo, TTrabalhoBackup::ArquivoCompactadoNome(Dump));
         const QString Nome = QFileInfo(Arquivo).fileName();
-        QCOMPARE(Itens(fTemp), QStringList({Nome, QFileInfo(Dump).fileName()}));
+        QCOMPARE(QFileInfo(Dump).absolutePath(), fPrivada);
+        QCOMPARE(Itens(fPrivada), QStringList({Nome, QFileInfo(Dump).fileName()}));
+        QCOMPARE(Itens(fTemp), QStringList());
         const QRegularExpressionMatch Partes =
             QRegularExpression(QStringLiteral("^backup_minha_empresa_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-"
                                               "\\d\\d-\\d\\d)\\.7z$"))
@@ -288,15 +301,15 @@ private Q_SLOTS:
             QVERIFY(Dump.isEmpty());
             QVERIFY(TEstado::DumpNome().isEmpty());
             QVERIFY(fPerguntas.ArquivosMostrados.isEmpty());
-            QVERIFY2(Itens(fTemp).filter(QStringLiteral(".sql")).isEmpty(),
-                     qPrintable(Itens(fTemp).join(QLatin1Char(' '))));
+            QVERIFY2(Itens(fPrivada).filter(QStringLiteral(".sql")).isEmpty(),
+                     qPrintable(Itens(fPrivada).join(QLatin1Char(' '))));
             return;
         }
         QCOMPARE(TEstado::DumpNome(), Dump);
         QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Dump});
         // Packed before the login: the archive stays beside the dump.
         const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Dump);
-        QCOMPARE(Itens(fTemp),
+        QCOMPARE(Itens(fPrivada),
                  QStringList({QFileInfo(Arquivo).fileName(), QFileInfo(Dump).fileName()}));
         if (Caso != QLatin1String("prova")) {
             QCOMPARE(Itens(Remoto()), NoServidor);
@@ -362,6 +375,7 @@ private Q_SLOTS:
             QVERIFY(Trabalho.DumpNome().isEmpty());
             QVERIFY(TEstado::DumpNome().isEmpty());
             QVERIFY(fPerguntas.ArquivosMostrados.isEmpty());
+            QCOMPARE(Itens(fPrivada), QStringList());
             QCOMPARE(Itens(fTemp), QStringList());
             return;
         }
@@ -369,7 +383,7 @@ private Q_SLOTS:
         const QString Dump = Trabalho.DumpNome();
         QCOMPARE(TEstado::DumpNome(), Dump);
         QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Dump});
-        QCOMPARE(Itens(fTemp), QStringList{QFileInfo(Dump).fileName()});
+        QCOMPARE(Itens(fPrivada), QStringList{QFileInfo(Dump).fileName()});
         QCOMPARE(fRelato.Etapas, EtapasTodas.mid(0, Onde == QLatin1String("visor") ? 1 : 2));
         if (Onde == QLatin1String("compactacao"))
             QVERIFY(fRelato.Situacoes.last().startsWith(QStringLiteral("Compactando o backup")));
