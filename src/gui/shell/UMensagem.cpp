@@ -70,7 +70,8 @@ int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
     QList<QAbstractButton *> Criados;
     for (const TBotao &B : Botoes)
         Criados << Caixa.addButton(B.Texto, B.Papel);
-    Caixa.setDefaultButton(qobject_cast<QPushButton *>(Criados.first()));
+    const bool Segundo = (Flags & MB_DEFBUTTON2) && Criados.size() > 1;
+    Caixa.setDefaultButton(qobject_cast<QPushButton *>(Criados.at(Segundo ? 1 : 0)));
     Caixa.exec();
     const int Indice = Criados.indexOf(Caixa.clickedButton());
     if (Indice >= 0)
