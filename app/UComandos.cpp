@@ -1,5 +1,7 @@
 #include "UComandos.h"
 
+#include "UComandoPacote.h"
+
 #include <QTextStream>
 
 #include <cstdio>
@@ -17,7 +19,10 @@ struct TComando
 
 // Commands join this table as they are built.
 const TComando Comandos[] = {
-    {nullptr, nullptr, nullptr},
+    {"pacote",
+     "pacote assinar --chave PRIVADA.pem [--ini ARQUIVO] PASTA SAIDA.7z\n"
+     "     orvasuporte pacote verificar [--ini ARQUIVO] ARQUIVO.7z",
+     PacoteComando},
 };
 
 QString Ajuda()

@@ -131,9 +131,17 @@ BDHost=127.0.0.1
 BDPorta=$porta_bd
 ServidorBackup=127.0.0.1
 ServidorBackupPorta=$porta_ssh
+ChavesPacotes=$SANDBOX/chaves/orva-demo.pub.pem
 INI
-  # A demo update package for the "Atualização" task (the database reports version 4.0.0).
-  "$(dirname "$SANDBOX_ESTE")/pacote-exemplo" "$SANDBOX/atualizacao-exemplo.7z" >/dev/null
+  # The demo update packages for the "Atualização" task (the database reports version 4.0.0):
+  # one signed with a demo key pair made for this sandbox alone, which its INI trusts in place
+  # of the maker's key, and one unsigned, as packages made before signing are.
+  mkdir -m 700 "$SANDBOX/chaves"
+  (umask 077 && openssl genpkey -algorithm ed25519 -out "$SANDBOX/chaves/orva-demo.pem")
+  openssl pkey -in "$SANDBOX/chaves/orva-demo.pem" -pubout -out "$SANDBOX/chaves/orva-demo.pub.pem"
+  "$(dirname "$SANDBOX_ESTE")/pacote-exemplo" --chave "$SANDBOX/chaves/orva-demo.pem" \
+    --ini "$SANDBOX/OrvaSuporte.ini" "$SANDBOX/atualizacao-exemplo.7z" >/dev/null
+  "$(dirname "$SANDBOX_ESTE")/pacote-exemplo" "$SANDBOX/atualizacao-sem-assinatura.7z" >/dev/null
   # The wizard's known-hosts file stays in the sandbox, not in the user's own settings.
   mkdir -p "$SANDBOX/config"
   export XDG_CONFIG_HOME="$SANDBOX/config"
@@ -148,6 +156,8 @@ Sandbox pronta em $SANDBOX
                    usuário $SANDBOX_CONTA  senha $SANDBOX_SENHA_SSH
                    chave do servidor $impressao (confirme quando o assistente perguntar)
   Pacote de atualização de exemplo: $SANDBOX/atualizacao-exemplo.7z
+                   (assinado com a chave de demonstração orva-demo, em que esta sandbox confia)
+  O mesmo pacote sem assinatura:     $SANDBOX/atualizacao-sem-assinatura.7z (pede confirmação)
   Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar;
   para "Download de arquivo" há arquivos em entrega/ e, com o diretório base "dados", em dados/temp/.
   As senhas valem só para esta execução. Ao fim, mesmo se o script for interrompido, os dois

@@ -22,4 +22,7 @@ public:
     virtual bool ChaveHostConfiar(const TChaveHost &Chave) = 0;
     // Shows a file the job made or brought (the dump, a ".config" task); returns once it was seen.
     virtual void ArquivoMostrar(const QString &Arquivo) = 0;
+    // A risk the person must accept before the job goes on (an unsigned update package): true
+    // goes on. Nobody at the keyboard means no.
+    virtual bool Confirmar(const QString &Texto) { return false; }
 };

@@ -214,14 +214,38 @@ TTarefaTipo TarefaTipo(const QString &Linha)
     return TTarefaTipo::Outro;
 }
 
+void TarefaVerificar(const QString &Linha)
+{
+    static const QRegularExpression Separador(QStringLiteral("[\\\\/]"));
+    // Windows drops trailing dots and blanks from a name, so ". ." or "..." may mean "..".
+    static const QRegularExpression SoPontos(QStringLiteral("^[. ]+$"));
+    bool Fora = Linha.startsWith(QLatin1Char('\\')) || Linha.startsWith(QLatin1Char('/')) ||
+                Linha.contains(QLatin1Char(':'));
+    for (const QString &Parte : Linha.split(Separador))
+        Fora = Fora || (Parte != QLatin1String(".") && SoPontos.match(Parte).hasMatch());
+    if (Fora)
+        throw EOrvaErro(
+            QStringLiteral("A tarefa \"%1\" aponta para fora da pasta do pacote e foi recusada")
+                .arg(Linha));
+}
+
 QString TarefaCaminho(const QString &Destino, const QString &Linha)
 {
+    TarefaVerificar(Linha);
     QString Relativo = Linha;
 #ifndef Q_OS_WIN
     // Packages are made on Windows: their lines separate folders with "\".
     Relativo.replace(QLatin1Char('\\'), QLatin1Char('/'));
 #endif
-    return Destino + Relativo;
+    const QString Caminho = Destino + Relativo;
+    // A link inside the folder could still lead out of it.
+    const QFileInfo Info(Caminho);
+    if (Info.exists() && !Info.canonicalFilePath().startsWith(
+                             QFileInfo(Destino).canonicalFilePath() + QLatin1Char('/')))
+        throw EOrvaErro(
+            QStringLiteral("A tarefa \"%1\" aponta para fora da pasta do pacote e foi recusada")
+                .arg(Linha));
+    return Caminho;
 }
 
 } // namespace TPacote

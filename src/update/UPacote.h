@@ -51,7 +51,12 @@ enum class TTarefaTipo
 };
 // By the extension of the line's file-name part, letter case ignored.
 TTarefaTipo TarefaTipo(const QString &Linha);
+// Raises EOrvaErro, naming the line, when its path leaves the package folder: "..", an
+// absolute path, a drive letter or a UNC path, with either separator.
+void TarefaVerificar(const QString &Linha);
 // Full path of a task line, a path relative to the package root ("\" or "/" separated).
+// Raises as TarefaVerificar, and when the file it names resolves (through a link) outside
+// Destino.
 QString TarefaCaminho(const QString &Destino, const QString &Linha);
 
 } // namespace TPacote

@@ -54,6 +54,12 @@ void TPerguntasTeste::ArquivoMostrar(const QString &Arquivo)
         AoMostrar(Arquivo);
 }
 
+bool TPerguntasTeste::Confirmar(const QString &Texto)
+{
+    ConfirmacoesPedidas << Texto;
+    return Confirmacao;
+}
+
 namespace {
 class TCopiaTeste final : public TTransferenciaRelato
 {

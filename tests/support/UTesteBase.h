@@ -27,8 +27,11 @@ class TPerguntasTeste final : public TPerguntas
 public:
     bool ChaveHostConfiar(const TChaveHost &Chave) override;
     void ArquivoMostrar(const QString &Arquivo) override;
+    bool Confirmar(const QString &Texto) override;
 
-    bool Confiar = true; // answer to an unknown server key
+    bool Confiar = true;             // answer to an unknown server key
+    bool Confirmacao = false;        // answer to a risk
+    QStringList ConfirmacoesPedidas; // the texts of the risks asked
     QList<TChaveHost> ChavesPerguntadas;
     QStringList ArquivosMostrados;
     std::function<void(const QString &)> AoMostrar; // runs while a file is "shown"

@@ -91,7 +91,7 @@ private:
     QString Rodar(const TPacoteConteudo &Conteudo)
     {
         const TAtualizacao::TPacoteAberto Aberto =
-            TAtualizacao::Abrir(Pacote(Conteudo), fBanco->Login(fBD));
+            *TAtualizacao::Abrir(Pacote(Conteudo), fBanco->Login(fBD), fPerguntas);
         return TesteErro([&] {
             TAtualizacao::Executar(Aberto.Tarefas, Aberto.Destino, fBanco->Login(fBD), fPerguntas,
                                    fRelato);
@@ -112,6 +112,8 @@ private Q_SLOTS:
     {
         TEstado::Redefinir();
         fPerguntas = TPerguntasTeste();
+        // The packages here are unsigned (signatures: tst_UAssinatura): opened on the user's word.
+        fPerguntas.Confirmacao = true;
         fRelato = TRelatoTeste();
         QDir(fTemp).removeRecursively();
         QVERIFY(QDir().mkpath(fTemp));
@@ -155,9 +157,9 @@ private Q_SLOTS:
         QFETCH(QString, Versao);
         QFETCH(QString, Lista);
         LicencaDefinir(QStringLiteral("('%1')").arg(Versao));
-        const TAtualizacao::TPacoteAberto Aberto = TAtualizacao::Abrir(
+        const TAtualizacao::TPacoteAberto Aberto = *TAtualizacao::Abrir(
             Pacote({{"manifesto.txt", Manifesto}, {"tabelas.sql", "SELECT 1;\n"}}),
-            fBanco->Login(fBD));
+            fBanco->Login(fBD), fPerguntas);
         QCOMPARE(Aberto.Versao, Versao);
         QCOMPARE(Aberto.Tarefas.join(QLatin1Char('\n')), Lista);
 
@@ -222,7 +224,8 @@ private Q_SLOTS:
                                Login.Usuario(), QStringLiteral("errada"));
 
         QStringList Obtido;
-        const QString Erro = TesteErro([&] { TAtualizacao::Abrir(Arquivo, Login, &Obtido); });
+        const QString Erro =
+            TesteErro([&] { TAtualizacao::Abrir(Arquivo, Login, fPerguntas, &Obtido); });
         QVERIFY2(Erro.startsWith(Mensagem), qPrintable(Erro));
         QCOMPARE(Obtido, Parcial);
         if (Caso == QLatin1String("licenca") || Caso == QLatin1String("login"))
@@ -236,7 +239,7 @@ private Q_SLOTS:
         const QString Manifesto = QStringLiteral(
             "#4.0.0#\n4.0.3 001.sql\n* scripts\\002.sql\n4.1 atualiza.exe\n* ajuste.config\n"
             "* leia-me.txt\n4.0.1 velho.sql\n");
-        const TAtualizacao::TPacoteAberto Aberto = TAtualizacao::Abrir(
+        const TAtualizacao::TPacoteAberto Aberto = *TAtualizacao::Abrir(
             Pacote(
                 {{"manifesto.txt", Manifesto.toUtf8()},
                  {"001.sql", "CREATE TABLE produto (id INT PRIMARY KEY);\n"},
@@ -246,7 +249,7 @@ private Q_SLOTS:
                  {"atualiza.exe", "#!/bin/sh\nsleep 0.5\npwd > \"$(dirname \"$0\")/pasta.txt\"\n"},
                  {"ajuste.config", "servidor=localhost\n"},
                  {"leia-me.txt", "Leia-me\n"}}),
-            fBanco->Login(fBD));
+            fBanco->Login(fBD), fPerguntas);
         const QStringList Tarefas{"001.sql", "scripts\\002.sql", "atualiza.exe", "ajuste.config",
                                   "leia-me.txt"};
         QCOMPARE(Aberto.Tarefas, Tarefas);

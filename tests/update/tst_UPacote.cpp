@@ -379,6 +379,76 @@ private slots:
         QFETCH(TTarefaTipo, Tipo);
         QCOMPARE(TPacote::TarefaTipo(Linha), Tipo);
     }
+
+    // A task line names a file inside the package folder, whichever separator it uses; "..",
+    // a root, a drive, a UNC or device path, or a name Windows would read as ".." is refused
+    // with the line named.
+    void TarefaFora_data()
+    {
+        QTest::addColumn<QString>("Linha");
+        QTest::addColumn<bool>("Fora");
+        const char *Fora[] = {"..\\x.exe",
+                              "../x.exe",
+                              "scripts\\..\\..\\x.sql",
+                              "scripts/../../x.config",
+                              "scripts/..\\..\\x.sql",
+                              "scripts\\..\\001.sql",
+                              "..",
+                              "\\x.exe",
+                              "/etc/x.sql",
+                              "C:\\Windows\\x.exe",
+                              "c:x.exe",
+                              "C:/x.exe",
+                              "\\\\servidor\\pasta\\x.exe",
+                              "//servidor/pasta/x.exe",
+                              "\\\\?\\C:\\x.exe",
+                              "...\\x.sql",
+                              "scripts\\. .\\x.sql",
+                              ".. /x.exe",
+                              "x.sql:fluxo"};
+        for (const char *Linha : Fora)
+            QTest::newRow(Linha) << QString::fromLatin1(Linha) << true;
+        const char *Dentro[] = {
+            "scripts\\001.sql", "scripts/001.sql",  ".\\a.sql",   "a..b.sql",
+            "..a\\b.sql",       "scripts\\..a.sql", "x..\\y.exe", "pasta com espaço\\a b.sql "};
+        for (const char *Linha : Dentro)
+            QTest::newRow(Linha) << QString::fromUtf8(Linha) << false;
+    }
+
+    void TarefaFora()
+    {
+        QFETCH(QString, Linha);
+        QFETCH(bool, Fora);
+        const QString Destino = fPasta.filePath(QStringLiteral("pacote/"));
+        QString Caminho;
+        const QString Mensagem = Erro([&] { Caminho = TPacote::TarefaCaminho(Destino, Linha); });
+        if (Fora) {
+            QCOMPARE(Mensagem, QStringLiteral("A tarefa \"%1\" aponta para fora da pasta do "
+                                              "pacote e foi recusada")
+                                   .arg(Linha));
+            return;
+        }
+        QCOMPARE(Mensagem, QString());
+        QCOMPARE(Caminho, Destino + QString(Linha).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+
+    // A link inside the folder that leads out of it is refused too, though its line looks
+    // harmless.
+    void TarefaLinkFora()
+    {
+        const QString Destino = fPasta.filePath(QStringLiteral("pacote-link/"));
+        QVERIFY(QDir().mkpath(Destino + QStringLiteral("scripts")));
+        TesteGravar(fPasta.filePath(QStringLiteral("alheio.sql")), "DROP TABLE x;\n");
+        QVERIFY(QFile::link(fPasta.filePath(QStringLiteral("alheio.sql")),
+                            Destino + QStringLiteral("scripts/a.sql")));
+        QVERIFY(QFile::link(QStringLiteral("../b.sql"), Destino + QStringLiteral("scripts/b.sql")));
+        TesteGravar(Destino + QStringLiteral("b.sql"), "select 1;\n");
+        QCOMPARE(Erro([&] { TPacote::TarefaCaminho(Destino, QStringLiteral("scripts\\a.sql")); }),
+                 QStringLiteral("A tarefa \"scripts\\a.sql\" aponta para fora da pasta do pacote "
+                                "e foi recusada"));
+        QCOMPARE(TPacote::TarefaCaminho(Destino, QStringLiteral("scripts\\b.sql")),
+                 Destino + QStringLiteral("scripts/b.sql"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_UPacote)

@@ -23,3 +23,9 @@ void TPerguntasJanela::ArquivoMostrar(const QString &Arquivo)
 {
     TfrmArquivo::Mostrar(fDono, Arquivo);
 }
+
+bool TPerguntasJanela::Confirmar(const QString &Texto)
+{
+    return MensagemMostrar(Texto, TAplicacao::Titulo(),
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 // The wizard's answers to a job's questions: a message box for an unknown server key, the text
-// viewer for a file to show (owned by Dono).
+// viewer for a file to show (owned by Dono), a warning box whose default is "Não" for a risk.
 class TPerguntasJanela final : public TPerguntas
 {
 public:
@@ -14,6 +14,7 @@ public:
 
     bool ChaveHostConfiar(const TChaveHost &Chave) override;
     void ArquivoMostrar(const QString &Arquivo) override;
+    bool Confirmar(const QString &Texto) override;
 
 private:
     QPointer<QWidget> fDono;

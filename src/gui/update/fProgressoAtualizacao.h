@@ -2,7 +2,10 @@
 
 #include "fProgresso.h"
 
-// The update run: executes the task list page's list once this page is shown.
+class QLabel;
+
+// The update run: executes the task list page's list once this page is shown, and shows where
+// the copy of the database made before it is.
 class TfrmProgressoAtualizacao final : public TfrmProgresso
 {
     Q_OBJECT
@@ -12,6 +15,13 @@ public:
     explicit TfrmProgressoAtualizacao(QWidget *Dono = nullptr);
     ~TfrmProgressoAtualizacao() override;
 
+    // The copy of the database the run falls back on, shown below the bar.
+    void CopiaMostrar(const QString &Arquivo);
+    QLabel *lblCopia() const { return flblCopia; }
+
 protected:
     void Executar() override;
+
+private:
+    QLabel *flblCopia;
 };

@@ -3,6 +3,7 @@
 
 #include "UAplicacao.h"
 #include "UAtualizacao.h"
+#include "UEstado.h"
 #include "UMensagem.h"
 #include "UPacote.h"
 #include "UPassos.h"
@@ -10,6 +11,7 @@
 #include "URelatoPagina.h"
 #include "fLoginBD.h"
 #include "fProgresso.h"
+#include "fProgressoAtualizacao.h"
 
 TfrmTarefas::TfrmTarefas(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmTarefas>())
 {
@@ -37,11 +39,24 @@ void TfrmTarefas::PacoteAbrir(const QString &ArquivoNome)
     // The page is held while the package opens; it changes only once the opening succeeded, so
     // the list on screen always belongs to the folder the run will use.
     const TOcupado Ocupado(*this);
-    const TAtualizacao::TPacoteAberto Pacote =
-        TAtualizacao::Abrir(ArquivoNome, TPassos::PassoObter<TfrmLoginBD>()->BDUsuario());
-    fDestino = Pacote.Destino;
-    fVersao = Pacote.Versao;
-    ui->memTarefas->setPlainText(Pacote.Tarefas.join(QLatin1Char('\n')));
+    TPerguntasJanela Perguntas(this);
+    const std::optional<TAtualizacao::TPacoteAberto> Pacote = TAtualizacao::Abrir(
+        ArquivoNome, TPassos::PassoObter<TfrmLoginBD>()->BDUsuario(), Perguntas);
+    if (!Pacote)
+        return; // an unsigned package the user chose not to open
+    fDestino = Pacote->Destino;
+    fVersao = Pacote->Versao;
+    fAssinante = Pacote->Assinante;
+    ui->memTarefas->setPlainText(Pacote->Tarefas.join(QLatin1Char('\n')));
+    if (fAssinante.isEmpty()) {
+        ui->lblAssinatura->setText(
+            QStringLiteral("Pacote sem assinatura: aberto por sua confirmação"));
+        ui->lblAssinatura->setStyleSheet(
+            QStringLiteral("font: bold 13px \"Tahoma\"; color: #b00020;"));
+    } else {
+        ui->lblAssinatura->setText(QStringLiteral("Pacote assinado por: %1").arg(fAssinante));
+        ui->lblAssinatura->setStyleSheet(QStringLiteral("font: 13px \"Tahoma\"; color: #2e7d32;"));
+    }
     btnAvancar->setEnabled(true);
 }
 
@@ -63,5 +78,13 @@ void TfrmTarefas::Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgres
     // ".config" files open in the viewer owned by this page.
     TPerguntasJanela Perguntas(this);
     TRelatoPagina Relato(*frmProgresso);
-    TAtualizacao::Executar(Linhas, fDestino, Usuario, Perguntas, Relato);
+    TAtualizacao::TCopiaSeguranca Copia;
+    // In "Backup e atualização" the backup's own dump holds the database as it was; only the
+    // backup run records one before this page's run.
+    Copia.Arquivo = TEstado::DumpNome();
+    Copia.Pronta = [frmProgresso](const QString &Arquivo) {
+        if (auto *Pagina = qobject_cast<TfrmProgressoAtualizacao *>(frmProgresso))
+            Pagina->CopiaMostrar(Arquivo);
+    };
+    TAtualizacao::Executar(Linhas, fDestino, Usuario, Perguntas, Relato, Copia);
 }

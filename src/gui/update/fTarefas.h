@@ -12,8 +12,9 @@ namespace Ui {
 class TfrmTarefas;
 }
 
-// The update's task list: "Abrir a atualização" unpacks a package into a fresh folder and lists
-// the manifest's tasks for the installed version; the user may edit the list before the run.
+// The update's task list: "Abrir a atualização" unpacks a package into a fresh folder, checks who
+// signed it and lists the manifest's tasks for the installed version; the user may edit the list
+// before the run.
 class TfrmTarefas final : public TfrmPasso
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     // Folder of the last package opened, with a trailing separator.
     const QString &Destino() const { return fDestino; }
     const QString &Versao() const { return fVersao; }
+    // The key that signed the open package; empty when it is unsigned.
+    const QString &Assinante() const { return fAssinante; }
 
 private:
     void btnAbrirClick();
@@ -42,4 +45,5 @@ private:
     std::unique_ptr<Ui::TfrmTarefas> ui;
     QString fDestino;
     QString fVersao;
+    QString fAssinante;
 };

@@ -1,4 +1,7 @@
 #include "UAplicacao.h"
+#include "UAssinaturaTeste.h"
+#include "UAtualizacao.h"
+#include "UBDUtils.h"
 #include "UConfiguracao.h"
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
@@ -6,6 +9,7 @@
 #include "UPassos.h"
 #include "UTarefas.h"
 #include "UTesteShell.h"
+#include "fInicio.h"
 #include "fLoginBD.h"
 #include "fOpcoes.h"
 #include "fProgressoAtualizacao.h"
@@ -13,6 +17,7 @@
 #include "fTermino.h"
 
 #include "UEstado.h"
+#include "UMensagem.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -31,6 +36,9 @@ namespace {
 
 const QString Sucesso = QStringLiteral("As atualizações foram executadas com sucesso!");
 const QString Atualizando = QStringLiteral("Atualizando o banco de dados");
+const QString OfertaDump =
+    QStringLiteral("Ocorreu um erro durante a execução da atualização, mas há um arquivo de dump "
+                   "disponível. Você deseja exibi-lo?");
 
 template <class T> T *Filho(QWidget *Pagina, const char *Nome)
 {
@@ -47,6 +55,10 @@ QPushButton *btnAbrir(TfrmTarefas *Pagina)
 QPlainTextEdit *memTarefas(TfrmTarefas *Pagina)
 {
     return Filho<QPlainTextEdit>(Pagina, "memTarefas");
+}
+QLabel *lblAssinatura(TfrmTarefas *Pagina)
+{
+    return Filho<QLabel>(Pagina, "lblAssinatura");
 }
 
 void LoginPreencher(TfrmLoginBD *Login, const TBDUsuario &Usuario)
@@ -67,18 +79,38 @@ class tst_fTarefas : public QObject
 
 private:
     QTemporaryDir fPasta;
+    TChavesTeste fChaves;   // trusted through the INI
+    TChavesTeste fEstranha; // trusted by nobody
+    QString fIni;
     std::unique_ptr<TMariaDBTeste> fBanco;
     std::unique_ptr<TTesteRespostas> fRespostas;
     std::unique_ptr<QWidget> fPrincipal;
     QString fBD;
     int fPacotes = 0;
 
-    QString Pacote(const TPacoteConteudo &Conteudo, const QString &Senha = TPacote::Senha())
+    // A package signed with a trusted key, as the maker's tool makes them.
+    QString Pacote(const TPacoteConteudo &Conteudo, const QString &Senha = TPacote::Senha(),
+                   const TChavesTeste *Chaves = nullptr)
     {
         const QString Nome = fPasta.filePath(QStringLiteral("pacote%1.7z").arg(++fPacotes));
-        if (!PacoteCriar(Nome, Conteudo, Senha))
+        if (!PacoteAssinadoCriar(Nome, Conteudo, Senha, (Chaves ? *Chaves : fChaves).PrivadaPem()))
+            qFatal("could not build the signed package %s", qPrintable(Nome));
+        return Nome;
+    }
+
+    // A package made before signing.
+    QString PacoteSemAssinatura(const TPacoteConteudo &Conteudo)
+    {
+        const QString Nome = fPasta.filePath(QStringLiteral("pacote%1.7z").arg(++fPacotes));
+        if (!PacoteCriar(Nome, Conteudo, TPacote::Senha()))
             qFatal("7zz could not build %s", qPrintable(Nome));
         return Nome;
+    }
+
+    void IniGravar(const QByteArray &Linhas)
+    {
+        TesteGravar(fIni,
+                    "[OrvaSuporte]\nChavesPacotes=" + fChaves.Publica.toUtf8() + '\n' + Linhas);
     }
 
     void LicencaDefinir(const QString &Valores)
@@ -143,13 +175,21 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fPasta.isValid());
-        TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
+        // Package folders and dumps stay in this test's folder.
+        const QString Temp = fPasta.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(Temp));
+        qputenv("TMPDIR", QFile::encodeName(Temp));
+        fChaves = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
+        fEstranha = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "estranha");
+        fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
+        TConfiguracao::ArquivoDefinir(fIni);
         fBanco = std::make_unique<TMariaDBTeste>();
         TarefasRegistrar();
     }
 
     void init()
     {
+        IniGravar(QByteArray());
         fBD = fBanco->BancoCriar(QStringLiteral("tarefas"));
         LicencaDefinir(QStringLiteral("('4.0.2')"));
         fRespostas = std::make_unique<TTesteRespostas>();
@@ -162,7 +202,7 @@ private slots:
         fPrincipal.reset();
         fRespostas.reset();
         TPassos::Reiniciar();
-        TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
+        TConfiguracao::ArquivoDefinir(fIni);
         fBanco->BancoRemover(fBD);
     }
 
@@ -184,14 +224,16 @@ private slots:
 
         // The page is held while the opening serves events: a second click on "Abrir a
         // atualização" asks nothing.
+        // Built first: packing serves events too.
+        const QString Arquivo =
+            Pacote({{"manifesto.txt", "#4.0.0#\r\n* ajuste.config\r\n4.0.2 corrige.sql\r\n"
+                                      "4.0.3 tabelas.sql\r\n4.1 instalador.exe\r\n"}});
         bool Ocupada = false;
         QTimer::singleShot(0, Pagina, [&] {
             Ocupada = Pagina->Ocupado();
             QTest::mouseClick(btnAbrir(Pagina), Qt::LeftButton);
         });
-        Abrir(Pagina,
-              Pacote({{"manifesto.txt", "#4.0.0#\r\n* ajuste.config\r\n4.0.2 corrige.sql\r\n"
-                                        "4.0.3 tabelas.sql\r\n4.1 instalador.exe\r\n"}}));
+        Abrir(Pagina, Arquivo);
         QCOMPARE(Mensagens(), QStringList());
         QVERIFY(Ocupada);
         QCOMPARE(fRespostas->ArquivosPerguntados.size(), 2);
@@ -201,6 +243,9 @@ private slots:
                  QStringLiteral("ajuste.config\ntabelas.sql\ninstalador.exe"));
         QVERIFY(Pagina->btnAvancar->isEnabled());
         QCOMPARE(Pagina->Versao(), QStringLiteral("4.0.2.5"));
+        // Who signed the package is shown on the page.
+        QCOMPARE(Pagina->Assinante(), QStringLiteral("orva-teste"));
+        QCOMPARE(lblAssinatura(Pagina)->text(), QStringLiteral("Pacote assinado por: orva-teste"));
         QVERIFY(QFileInfo(Pagina->Destino() + QStringLiteral("manifesto.txt")).isFile());
     }
 
@@ -215,6 +260,13 @@ private slots:
                                                  << "Não foi possível obter a versão do usuário";
         QTest::newRow("versao invalida") << "versao"
                                          << "Versão inválida na linha 3 do manifesto: '4.x.1'";
+        QTest::newRow("chave desconhecida")
+            << "chave"
+            << "O pacote de atualização foi recusado: a assinatura não confere com nenhuma "
+               "chave confiável";
+        QTest::newRow("tarefa fora do pacote")
+            << "fora"
+            << "A tarefa \"scripts\\..\\..\\x.exe\" aponta para fora da pasta do pacote";
     }
 
     void AbrirFalhas()
@@ -227,7 +279,11 @@ private slots:
         const QString Primeiro = Pagina->Destino();
 
         QString Arquivo;
-        if (Caso == QLatin1String("versao"))
+        if (Caso == QLatin1String("chave"))
+            Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, TPacote::Senha(), &fEstranha);
+        else if (Caso == QLatin1String("fora"))
+            Arquivo = Pacote({{"manifesto.txt", "b.sql\nscripts\\..\\..\\x.exe\n"}});
+        else if (Caso == QLatin1String("versao"))
             Arquivo = Pacote({{"manifesto.txt", "#4.0.0#\n5 b.sql\n4.x.1 c.sql\n5 d.sql\n"}});
         else {
             Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}});
@@ -236,7 +292,7 @@ private slots:
         Abrir(Pagina, Arquivo);
 
         QCOMPARE(fRespostas->Mensagens.size(), 1);
-        QVERIFY2(Mensagens().constFirst().startsWith(Mensagem), qPrintable(Mensagens().join('|')));
+        QVERIFY2(Mensagens().constLast().startsWith(Mensagem), qPrintable(Mensagens().join('|')));
         QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("a.sql"));
         QCOMPARE(Pagina->Destino(), Primeiro);
         QVERIFY(Pagina->btnAvancar->isEnabled());
@@ -257,7 +313,8 @@ private slots:
         const QString Ini = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
         QFile Arquivo(Ini);
         QVERIFY(Arquivo.open(QIODevice::WriteOnly));
-        Arquivo.write("[OrvaSuporte]\nTipo=Teste\n");
+        Arquivo.write("[OrvaSuporte]\nTipo=Teste\nChavesPacotes=" + fChaves.Publica.toUtf8() +
+                      '\n');
         Arquivo.close();
         TConfiguracao::ArquivoDefinir(Ini);
         fRespostas->ModaisFechar(true);
@@ -283,6 +340,12 @@ private slots:
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Sucesso);
         QVERIFY(TabelaExiste(QStringLiteral("produto")));
         QCOMPARE(fRespostas->ModaisFechados.size(), 1);
+        // The scripts ran after a copy of the database, shown on the page.
+        const QString Copia = TEstado::DumpNome();
+        QVERIFY(QFileInfo(Copia).isFile());
+        QVERIFY(Progresso->lblCopia()->isVisible());
+        QCOMPARE(Progresso->lblCopia()->text(),
+                 QStringLiteral("Cópia de segurança do banco de dados: ") + Copia);
         QCOMPARE(Progresso->lblSituacaoAtual()->text(), QString());
         QCOMPARE(Progresso->ProgressBar()->value(), 100);
         QVERIFY(Progresso->btnAvancar->isEnabled());
@@ -315,8 +378,9 @@ private slots:
         QCOMPARE(Mensagens(), QStringList());
 
         TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
+        // Every row has a script: the message names the copy made before the run.
         QCOMPARE(fRespostas->Mensagens.size(), 1);
-        QVERIFY(!Mensagens().constFirst().isEmpty());
+        QVERIFY(Mensagens().constFirst().contains(TEstado::DumpNome()));
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
         // The reason stays on the page, not only in the box.
         QCOMPARE(Progresso->lblSituacaoAtual()->text(), Mensagens().constFirst());
@@ -337,14 +401,15 @@ private slots:
         // While the second package opens, "Avançar" does nothing: the first list never runs
         // against the half-extracted second folder.
         const int Passo = TPassos::PassoAtual();
+        const QString Segundo = Pacote({{"manifesto.txt", "#4.0.0#\n* x.sql\n"},
+                                        {"x.sql", "CREATE TABLE x_de_b (id INT);\n"},
+                                        {"y.sql", "CREATE TABLE y_de_b (id INT);\n"}});
         bool Ocupada = false;
         QTimer::singleShot(0, Pagina, [&] {
             Ocupada = Pagina->Ocupado();
             QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
         });
-        Abrir(Pagina, Pacote({{"manifesto.txt", "#4.0.0#\n* x.sql\n"},
-                              {"x.sql", "CREATE TABLE x_de_b (id INT);\n"},
-                              {"y.sql", "CREATE TABLE y_de_b (id INT);\n"}}));
+        Abrir(Pagina, Segundo);
         QCOMPARE(Mensagens(), QStringList());
         QVERIFY(Ocupada);
         QCOMPARE(TPassos::PassoAtual(), Passo);
@@ -397,6 +462,127 @@ private slots:
         QCOMPARE(Mensagens(), QStringList());
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
         QVERIFY(!Progresso->btnAvancar->isEnabled());
+    }
+
+    // A package made before signing asks first, in a warning box whose default is "Não": "Não"
+    // leaves the page as it was, "Sim" opens it and the page says it is unsigned;
+    // "ExigirAssinatura=Sim" refuses it without asking.
+    void SemAssinatura_data()
+    {
+        QTest::addColumn<QByteArray>("Ini");
+        QTest::addColumn<int>("Resposta");
+        QTest::newRow("nao") << QByteArray() << int(IDNO);
+        QTest::newRow("sim") << QByteArray() << int(IDYES);
+        QTest::newRow("ExigirAssinatura=Sim") << QByteArray("ExigirAssinatura=Sim\n") << int(IDYES);
+    }
+
+    void SemAssinatura()
+    {
+        QFETCH(QByteArray, Ini);
+        QFETCH(int, Resposta);
+        IniGravar(Ini);
+        TfrmTarefas *Pagina = TarefasMostrar();
+        fRespostas->Responder(Resposta);
+        Abrir(Pagina, PacoteSemAssinatura({{"manifesto.txt", "um.sql\n"},
+                                           {"um.sql", "CREATE TABLE um (id INT);\n"}}));
+        QCOMPARE(fRespostas->Mensagens.size(), 1);
+        const TTesteRespostas::TMensagem &Caixa = fRespostas->Mensagens.constFirst();
+        if (!Ini.isEmpty()) {
+            QVERIFY2(Caixa.Texto.contains(QStringLiteral("(ExigirAssinatura=Sim)")),
+                     qPrintable(Caixa.Texto));
+            QCOMPARE(Caixa.Flags & 0xFFF, MB_OK | MB_ICONERROR);
+        } else {
+            QCOMPARE(Caixa.Texto, TAtualizacao::SemAssinaturaPergunta());
+            QCOMPARE(Caixa.Flags, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        }
+        const bool Aberto = Ini.isEmpty() && Resposta == IDYES;
+        QCOMPARE(Pagina->btnAvancar->isEnabled(), Aberto);
+        if (!Aberto) {
+            QCOMPARE(memTarefas(Pagina)->toPlainText(), QString());
+            QVERIFY(Pagina->Destino().isEmpty());
+            QCOMPARE(lblAssinatura(Pagina)->text(), QString());
+            return;
+        }
+        QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("um.sql"));
+        QVERIFY(Pagina->Assinante().isEmpty());
+        QCOMPARE(lblAssinatura(Pagina)->text(),
+                 QStringLiteral("Pacote sem assinatura: aberto por sua confirmação"));
+        Executar(Pagina);
+        QCOMPARE(fRespostas->Mensagens.size(), 1);
+        QVERIFY(TabelaExiste(QStringLiteral("um")));
+    }
+
+    // A line the user points outside the package after opening it: the run refuses it before
+    // anything runs, the copy of the database included.
+    void ListaEditadaParaFora()
+    {
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina,
+              Pacote({{"manifesto.txt", "um.sql\n"}, {"um.sql", "CREATE TABLE um (id INT);\n"}}));
+        memTarefas(Pagina)->setPlainText(QStringLiteral("um.sql\n..\\..\\ferramenta.exe"));
+        TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
+        QCOMPARE(Mensagens(), QStringList{QStringLiteral("A tarefa \"..\\..\\ferramenta.exe\" "
+                                                         "aponta para fora da pasta do pacote e "
+                                                         "foi recusada")});
+        QVERIFY(!TabelaExiste(QStringLiteral("um")));
+        QVERIFY(TEstado::DumpNome().isEmpty());
+        QVERIFY(!Progresso->lblCopia()->isVisible());
+        QCOMPARE(Progresso->ProgressBar()->value(), 0);
+    }
+
+    // A script that fails halfway leaves the database changed; the message names the copy made
+    // before the run, and restoring that copy gives the database back as it was.
+    void CopiaDeSeguranca()
+    {
+        fBanco->AdminExecutar(
+            QStringLiteral("CREATE TABLE cliente (id INT PRIMARY KEY, nome VARCHAR(60), "
+                           "saldo DECIMAL(10,2)) ENGINE=InnoDB; "
+                           "INSERT INTO cliente VALUES (1, 'Mercado São Jorge', 1520.40), "
+                           "(2, 'Padaria Pão Quente', 0); "
+                           "CREATE TABLE pedido (id INT PRIMARY KEY, cliente_id INT, "
+                           "FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB; "
+                           "INSERT INTO pedido VALUES (10, 1), (11, 2);"),
+            fBD);
+        const QMap<QString, QString> Antes = fBanco->Checksums(fBD);
+        QCOMPARE(Antes.size(), 3);
+
+        // The program's error handler, which offers the copy after the error.
+        TAplicacao::ExcecaoTratadorDefinir(&TfrmInicio::ApplicationEventsException);
+        const auto Tratador = qScopeGuard([] { TAplicacao::ExcecaoTratadorDefinir({}); });
+        TfrmTarefas *Pagina = TarefasMostrar();
+        Abrir(Pagina,
+              Pacote({{"manifesto.txt", "#4.0.0#\n* 1-altera.sql\n* 2-quebra.sql\n* 3-fim.sql\n"},
+                      {"1-altera.sql", "INSERT INTO cliente VALUES (3, 'Novo', 5);\n"
+                                       "UPDATE cliente SET saldo = saldo + 10;\n"
+                                       "DELETE FROM pedido WHERE id = 11;\n"
+                                       "ALTER TABLE cliente ADD COLUMN email VARCHAR(80);\n"
+                                       "CREATE TABLE nova (id INT);\n"},
+                      {"2-quebra.sql", "UPDATE cliente SET saldo = 0;\nALTER TABLE x ADD;\n"},
+                      {"3-fim.sql", "DROP TABLE pedido;\n"}}));
+        TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
+
+        const QString Copia = TEstado::DumpNome();
+        QCOMPARE(QFileInfo(Copia).absolutePath(), TBDUtils::DumpPasta());
+        QVERIFY2(QFileInfo(Copia).fileName().startsWith(QStringLiteral("backup_empresa_teste_")),
+                 qPrintable(Copia));
+        QCOMPARE(QFile::permissions(Copia) & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(Mensagens().size(), 2);
+        QVERIFY2(Mensagens().constFirst().contains(QStringLiteral("ERROR 1064")),
+                 qPrintable(Mensagens().constFirst()));
+        QVERIFY(Mensagens().constFirst().endsWith(
+            QStringLiteral("A cópia de segurança %1 guarda o banco de dados como estava antes da "
+                           "atualização: restaure-a para voltar atrás.")
+                .arg(Copia)));
+        QCOMPARE(Mensagens().at(1), OfertaDump);
+        QCOMPARE(Progresso->lblCopia()->text(),
+                 QStringLiteral("Cópia de segurança do banco de dados: ") + Copia);
+        QVERIFY(TabelaExiste(QStringLiteral("nova")));
+        QVERIFY(TabelaExiste(QStringLiteral("pedido")));
+        QVERIFY(fBanco->Checksums(fBD) != Antes);
+
+        fBanco->AdminExecutar(QStringLiteral("DROP DATABASE `%1`; CREATE DATABASE `%1`;").arg(fBD));
+        TBDUtils(fBanco->Login(fBD)).ExecutarArquivo(Copia);
+        QCOMPARE(fBanco->Checksums(fBD), Antes);
     }
 
     // An empty list: nothing runs, success is shown, the bar stays at 0 and "Avançar" is usable.
