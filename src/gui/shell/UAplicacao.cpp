@@ -1,28 +1,16 @@
 #include "UAplicacao.h"
 
 #include "UEstado.h"
+#include "UJanelasEstado.h"
 #include "UMensagem.h"
 
 #include <QEventLoop>
 #include <QVector>
 
 namespace {
-struct TDados
+TJanelasEstado &Dados()
 {
-    QVector<QEventLoop *> Lacos;
-    // Configuration set once by the main form, not run state: a reset keeps it.
-    TAplicacao::TTratadorExcecao Tratador;
-};
-
-TDados &Dados()
-{
-    static TDados d;
-    static const bool Registrado = [] {
-        TEstado::RedefinicaoIncluir([] { d.Lacos.clear(); });
-        return true;
-    }();
-    Q_UNUSED(Registrado);
-    return d;
+    return TJanelasEstado::Instancia();
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "UMensagem.h"
 
+#include "UJanelasEstado.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,10 +13,6 @@
 #include <QUrl>
 
 namespace {
-TDialogos::TMensagemGancho gMensagem;
-TDialogos::TArquivoGancho gAbrir;
-TDialogos::TArquivoGancho gSalvar;
-TDialogos::TPastaGancho gPasta;
 
 QMessageBox::Icon IconeDoEstilo(int Flags)
 {
@@ -35,8 +33,8 @@ QMessageBox::Icon IconeDoEstilo(int Flags)
 
 int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
 {
-    if (gMensagem)
-        return gMensagem(Texto, Titulo, Flags);
+    if (TJanelasEstado::Instancia().Mensagem)
+        return TJanelasEstado::Instancia().Mensagem(Texto, Titulo, Flags);
 
     QMessageBox Caixa(IconeDoEstilo(Flags), Titulo, Texto, QMessageBox::NoButton,
                       QApplication::activeWindow());
@@ -85,26 +83,26 @@ namespace TDialogos {
 
 void MensagemGanchoDefinir(TMensagemGancho Gancho)
 {
-    gMensagem = std::move(Gancho);
+    TJanelasEstado::Instancia().Mensagem = std::move(Gancho);
 }
 void ArquivoAbrirGanchoDefinir(TArquivoGancho Gancho)
 {
-    gAbrir = std::move(Gancho);
+    TJanelasEstado::Instancia().Abrir = std::move(Gancho);
 }
 void ArquivoSalvarGanchoDefinir(TArquivoGancho Gancho)
 {
-    gSalvar = std::move(Gancho);
+    TJanelasEstado::Instancia().Salvar = std::move(Gancho);
 }
 void PastaExibirGanchoDefinir(TPastaGancho Gancho)
 {
-    gPasta = std::move(Gancho);
+    TJanelasEstado::Instancia().Pasta = std::move(Gancho);
 }
 
 QString ArquivoAbrir(QWidget *Pai, const QString &Titulo, const QString &Filtro,
                      const QString &ExtensaoPadrao)
 {
-    if (gAbrir)
-        return gAbrir(Titulo, Filtro, QString());
+    if (TJanelasEstado::Instancia().Abrir)
+        return TJanelasEstado::Instancia().Abrir(Titulo, Filtro, QString());
     QFileDialog Dialogo(Pai, Titulo, QString(), Filtro);
     Dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     Dialogo.setFileMode(QFileDialog::ExistingFile);
@@ -116,8 +114,8 @@ QString ArquivoAbrir(QWidget *Pai, const QString &Titulo, const QString &Filtro,
 
 QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &NomeInicial)
 {
-    if (gSalvar)
-        return gSalvar(Titulo, QString(), NomeInicial);
+    if (TJanelasEstado::Instancia().Salvar)
+        return TJanelasEstado::Instancia().Salvar(Titulo, QString(), NomeInicial);
     QFileDialog Dialogo(Pai, Titulo);
     Dialogo.setAcceptMode(QFileDialog::AcceptSave);
     Dialogo.selectFile(NomeInicial);
@@ -128,8 +126,8 @@ QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &NomeIn
 
 void PastaExibir(const QString &Arquivo)
 {
-    if (gPasta) {
-        gPasta(Arquivo);
+    if (TJanelasEstado::Instancia().Pasta) {
+        TJanelasEstado::Instancia().Pasta(Arquivo);
         return;
     }
 #ifdef Q_OS_WIN

@@ -1,45 +1,48 @@
 #include "UPassos.h"
 
 #include "UAplicacao.h"
-#include "UEstado.h"
+#include "UJanelasEstado.h"
 #include "fOpcoes.h"
 #include "fPasso.h"
 
-std::vector<TfrmPassoClass> TPassos::fClasses;
-QVector<QPointer<TfrmPasso>> TPassos::fPassos;
-int TPassos::fPassoAtual = 0;
-QPointer<QWidget> TPassos::fFormPrincipal;
+namespace {
+TJanelasEstado &Estado()
+{
+    return TJanelasEstado::Instancia();
+}
+} // namespace
 
 void TPassos::PassoIncluir(TfrmPassoClass Classe)
 {
-    fClasses.push_back(std::move(Classe));
+    Estado().Classes.push_back(std::move(Classe));
 }
 
 void TPassos::Avancar(QWidget *Form)
 {
     if (Form)
         Form->hide();
-    if (fPassoAtual >= int(fClasses.size())) {
+    TJanelasEstado &E = Estado();
+    if (E.PassoAtual >= int(E.Classes.size())) {
         TAplicacao::Terminar();
         return;
     }
-    TfrmPasso *Novo = fClasses[fPassoAtual](fFormPrincipal);
+    TfrmPasso *Novo = E.Classes[E.PassoAtual](E.FormPrincipal);
     // After a step back the slot already holds the earlier page; it stays alive, hidden.
-    fPassos.append(nullptr);
-    fPassos[fPassoAtual] = Novo;
+    E.Passos.append(nullptr);
+    E.Passos[E.PassoAtual] = Novo;
     Novo->show();
-    ++fPassoAtual;
+    ++E.PassoAtual;
 }
 
 void TPassos::PassoVoltar()
 {
-    --fPassoAtual;
+    --Estado().PassoAtual;
 }
 
 void TPassos::OpcoesMostrar(TfrmPasso *Origem)
 {
     Q_UNUSED(Origem)
-    auto *Opcoes = new TfrmOpcoes(fFormPrincipal);
+    auto *Opcoes = new TfrmOpcoes(Estado().FormPrincipal);
     Opcoes->setWindowModality(Qt::ApplicationModal);
     Opcoes->show();
     // The rest of the wizard runs inside this loop; it ends when the program is told to end.
@@ -48,21 +51,33 @@ void TPassos::OpcoesMostrar(TfrmPasso *Origem)
 
 QWidget *TPassos::FormPrincipal()
 {
-    return fFormPrincipal;
+    return Estado().FormPrincipal;
 }
 
 void TPassos::FormPrincipalDefinir(QWidget *Form)
 {
-    fFormPrincipal = Form;
+    Estado().FormPrincipal = Form;
 }
 
-namespace {
-const bool gRedefinicao = (TEstado::RedefinicaoIncluir(&TPassos::Reiniciar), true);
+int TPassos::PassoAtual()
+{
+    return Estado().PassoAtual;
+}
+
+int TPassos::ClassesQuantidade()
+{
+    return int(Estado().Classes.size());
+}
+
+const QVector<QPointer<TfrmPasso>> &TPassos::Passos()
+{
+    return Estado().Passos;
 }
 
 void TPassos::Reiniciar()
 {
-    fClasses.clear();
-    fPassos.clear();
-    fPassoAtual = 0;
+    TJanelasEstado &E = Estado();
+    E.Classes.clear();
+    E.Passos.clear();
+    E.PassoAtual = 0;
 }

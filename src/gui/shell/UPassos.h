@@ -33,7 +33,7 @@ public:
     // The first page made so far that is a T (or derives from it).
     template <class T> static T *PassoObter()
     {
-        for (const QPointer<TfrmPasso> &Passo : fPassos)
+        for (const QPointer<TfrmPasso> &Passo : Passos())
             if (T *Encontrado = dynamic_cast<T *>(Passo.data()))
                 return Encontrado;
         throw EOrvaErro(QStringLiteral("Passo não encontrado para obtenção de dados"));
@@ -46,14 +46,12 @@ public:
     static QWidget *FormPrincipal();
     static void FormPrincipalDefinir(QWidget *Form);
 
-    static int PassoAtual() { return fPassoAtual; }
-    static int ClassesQuantidade() { return int(fClasses.size()); }
-    // Back to the start state, for tests.
+    static int PassoAtual();
+    static int ClassesQuantidade();
+    // Back to the start state (TEstado::Redefinir() does it too).
     static void Reiniciar();
 
 private:
-    static std::vector<TfrmPassoClass> fClasses;
-    static QVector<QPointer<TfrmPasso>> fPassos;
-    static int fPassoAtual;
-    static QPointer<QWidget> fFormPrincipal;
+    // The pages made so far, in step order (a slot may be empty).
+    static const QVector<QPointer<TfrmPasso>> &Passos();
 };

@@ -2,8 +2,7 @@
 #include "ui_fOpcoes.h"
 
 #include "UConfiguracao.h"
-
-std::map<TTarefa, std::vector<TfrmPassoClass>> TfrmOpcoes::fTarefas;
+#include "UJanelasEstado.h"
 
 TfrmOpcoes::TfrmOpcoes(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmOpcoes>())
 {
@@ -19,7 +18,7 @@ TfrmOpcoes::~TfrmOpcoes() = default;
 
 void TfrmOpcoes::TarefaDefinir(TTarefa Tarefa, std::vector<TfrmPassoClass> Classes)
 {
-    fTarefas[Tarefa] = std::move(Classes);
+    TJanelasEstado::Instancia().Tarefas[Tarefa] = std::move(Classes);
 }
 
 void TfrmOpcoes::FormCreate()
@@ -65,7 +64,7 @@ void TfrmOpcoes::btnAvancarClick()
     for (const auto &[Radio, Tarefa] : Ordem) {
         if (!Radio->isChecked())
             continue;
-        for (const TfrmPassoClass &Classe : fTarefas[Tarefa])
+        for (const TfrmPassoClass &Classe : TJanelasEstado::Instancia().Tarefas[Tarefa])
             TPassos::PassoIncluir(Classe);
         break;
     }

@@ -43,5 +43,4 @@ private:
     void FormCreate();
 
     std::unique_ptr<Ui::TfrmOpcoes> ui;
-    static std::map<TTarefa, std::vector<TfrmPassoClass>> fTarefas;
 };
