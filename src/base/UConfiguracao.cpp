@@ -1,20 +1,85 @@
 #include "UConfiguracao.h"
 
+#include "UErro.h"
 #include "UEstado.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QSaveFile>
+#include <QStringList>
 
 namespace {
-QString NomeSemCaixa(const QStringList &Nomes, const QString &Procurado)
+
+const QString Secao = QStringLiteral("OrvaSuporte");
+
+// One line of the file as the reader sees it.
+struct TLinha
 {
-    for (const QString &Nome : Nomes)
-        if (Nome.compare(Procurado, Qt::CaseInsensitive) == 0)
-            return Nome;
-    return QString();
+    enum TTipo
+    {
+        Outra,
+        Secao,
+        Chave
+    } Tipo = Outra;
+    QString Nome;  // section or key name
+    QString Valor; // a key's value, as written
+};
+
+TLinha LinhaLer(const QString &Texto)
+{
+    const QString Linha = Texto.trimmed();
+    TLinha Resultado;
+    if (Linha.isEmpty() || Linha.startsWith(QLatin1Char(';')) || Linha.startsWith(QLatin1Char('#')))
+        return Resultado;
+    if (Linha.startsWith(QLatin1Char('[')) && Linha.endsWith(QLatin1Char(']'))) {
+        Resultado.Tipo = TLinha::Secao;
+        Resultado.Nome = Linha.mid(1, Linha.size() - 2).trimmed();
+        return Resultado;
+    }
+    const qsizetype Igual = Linha.indexOf(QLatin1Char('='));
+    if (Igual <= 0)
+        return Resultado;
+    Resultado.Tipo = TLinha::Chave;
+    Resultado.Nome = Linha.left(Igual).trimmed();
+    QString Valor = Linha.mid(Igual + 1).trimmed();
+    if (Valor.size() >= 2 && Valor.startsWith(QLatin1Char('"')) && Valor.endsWith(QLatin1Char('"')))
+        Valor = Valor.mid(1, Valor.size() - 2);
+    Resultado.Valor = Valor;
+    return Resultado;
 }
+
+QStringList Linhas(bool *Crlf = nullptr)
+{
+    QFile Arquivo(TConfiguracao::Arquivo());
+    if (!Arquivo.open(QIODevice::ReadOnly))
+        return {};
+    QString Texto = QString::fromUtf8(Arquivo.readAll());
+    if (Texto.startsWith(QChar(0xFEFF)))
+        Texto.remove(0, 1);
+    if (Crlf)
+        *Crlf = Texto.contains(QLatin1String("\r\n"));
+    Texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList Resultado = Texto.split(QLatin1Char('\n'));
+    if (!Resultado.isEmpty() && Resultado.last().isEmpty())
+        Resultado.removeLast();
+    return Resultado;
+}
+
+bool Igual(const QString &A, const QString &B)
+{
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+// A value that would lose characters when read back is written between quotes.
+QString ValorEscrito(const QString &Valor)
+{
+    if (Valor != Valor.trimmed() || Valor.startsWith(QLatin1Char('"')))
+        return QLatin1Char('"') + Valor + QLatin1Char('"');
+    return Valor;
+}
+
 } // namespace
 
 namespace TConfiguracao {
@@ -39,21 +104,67 @@ bool Existe()
 
 QString Ler(const QString &Chave, const QString &Padrao)
 {
-    if (!Existe())
-        return Padrao;
-    QSettings Ini(Arquivo(), QSettings::IniFormat);
-    const QString Secao = NomeSemCaixa(Ini.childGroups(), QStringLiteral("OrvaSuporte"));
-    if (Secao.isEmpty())
-        return Padrao;
-    Ini.beginGroup(Secao);
-    const QString Nome = NomeSemCaixa(Ini.childKeys(), Chave);
-    if (Nome.isEmpty())
-        return Padrao;
-    const QVariant Valor = Ini.value(Nome);
-    // QSettings splits a value holding commas into a list; the file meant one text.
-    if (Valor.userType() == QMetaType::QStringList)
-        return Valor.toStringList().join(QLatin1Char(','));
-    return Valor.toString();
+    bool NaSecao = false;
+    for (const QString &Texto : Linhas()) {
+        const TLinha Linha = LinhaLer(Texto);
+        if (Linha.Tipo == TLinha::Secao)
+            NaSecao = Igual(Linha.Nome, Secao);
+        else if (NaSecao && Linha.Tipo == TLinha::Chave && Igual(Linha.Nome, Chave))
+            return Linha.Valor;
+    }
+    return Padrao;
+}
+
+void Gravar(const QString &Chave, const QString &Valor)
+{
+    bool Crlf = false;
+    QStringList Texto = Linhas(&Crlf);
+    const QString Nova = Chave + QLatin1Char('=') + ValorEscrito(Valor);
+    bool NaSecao = false;
+    qsizetype FimSecao = -1;
+    bool Feito = false;
+    for (qsizetype i = 0; i < Texto.size() && !Feito; ++i) {
+        const TLinha Linha = LinhaLer(Texto.at(i));
+        if (Linha.Tipo == TLinha::Secao) {
+            NaSecao = Igual(Linha.Nome, Secao);
+            if (NaSecao)
+                FimSecao = i + 1;
+        } else if (NaSecao && Linha.Tipo == TLinha::Chave && Igual(Linha.Nome, Chave)) {
+            Texto[i] = Linha.Nome + QLatin1Char('=') + ValorEscrito(Valor);
+            Feito = true;
+        } else if (NaSecao && Linha.Tipo == TLinha::Chave) {
+            FimSecao = i + 1;
+        }
+    }
+    if (!Feito) {
+        if (FimSecao < 0) {
+            if (!Texto.isEmpty() && !Texto.last().trimmed().isEmpty())
+                Texto << QString();
+            Texto << QLatin1Char('[') + Secao + QLatin1Char(']');
+            FimSecao = Texto.size();
+        }
+        Texto.insert(FimSecao, Nova);
+    }
+
+    QSaveFile Arquivo(TConfiguracao::Arquivo());
+    // Where only the file itself may be changed (its folder is closed), it is written in place.
+    Arquivo.setDirectWriteFallback(true);
+    const QString Quebra = Crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QByteArray Bytes = (Texto.join(Quebra) + Quebra).toUtf8();
+    if (!Arquivo.open(QIODevice::WriteOnly) || Arquivo.write(Bytes) != Bytes.size() ||
+        !Arquivo.commit())
+        throw EOrvaErro(
+            QStringLiteral("Não foi possível gravar as configurações em %1: %2")
+                .arg(QDir::toNativeSeparators(TConfiguracao::Arquivo()), Arquivo.errorString()));
+}
+
+bool Gravavel()
+{
+    const QFileInfo Info(Arquivo());
+    if (Info.exists())
+        return Info.isFile() && Info.isWritable();
+    const QFileInfo Pasta(Info.absolutePath());
+    return Pasta.isDir() && Pasta.isWritable();
 }
 
 } // namespace TConfiguracao
