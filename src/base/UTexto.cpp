@@ -6,17 +6,19 @@ namespace TTexto {
 
 QString Tamanho(qint64 Bytes)
 {
-    static const char *const Unidades[] = {"bytes", "KB", "MB", "GB", "TB"};
+    // Decimal units, as disks and links are sold: KB below a megabyte, then MB and GB with one
+    // decimal. A value that rounds up to 1.000 moves to the next unit.
     const QLocale Local(QLocale::Portuguese, QLocale::Brazil);
-    double Valor = double(Bytes);
-    int Unidade = 0;
-    while (Valor >= 1024.0 && Unidade < 4) {
-        Valor /= 1024.0;
-        ++Unidade;
-    }
-    const int Casas = (Unidade > 0 && Valor < 10.0) ? 1 : 0;
-    return QStringLiteral("%1 %2").arg(Local.toString(Valor, 'f', Casas),
-                                       QLatin1String(Unidades[Unidade]));
+    if (Bytes < 1000)
+        return QStringLiteral("%1 bytes").arg(Local.toString(Bytes));
+    const qint64 Kb = qRound64(double(Bytes) / 1e3);
+    if (Kb < 1000)
+        return QStringLiteral("%1 KB").arg(Local.toString(Kb));
+    const double Mb = qRound64(double(Bytes) / 1e5) / 10.0;
+    if (Mb < 1000)
+        return QStringLiteral("%1 MB").arg(Local.toString(Mb, 'f', 1));
+    return QStringLiteral("%1 GB").arg(
+        Local.toString(qRound64(double(Bytes) / 1e8) / 10.0, 'f', 1));
 }
 
 QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos)

@@ -4,7 +4,7 @@
 
 // How sizes, speeds and times read for the user, the same on every page and on the console.
 namespace TTexto {
-// "512 bytes", "340 KB", "1,4 MB", "2,1 GB"
+// "512 bytes", "340 KB", "1,4 MB", "2,1 GB": decimal units, pt-BR separators
 QString Tamanho(qint64 Bytes);
 // "312 MB de 1,0 GB — 41 MB/s — 18 s restantes"
 QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos);

@@ -7,25 +7,51 @@ class tst_UTexto : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // One unit rule everywhere: decimal units, KB below a megabyte, one decimal from MB on.
+    void tamanho_data()
+    {
+        QTest::addColumn<qint64>("Bytes");
+        QTest::addColumn<QString>("Texto");
+        QTest::newRow("zero") << qint64(0) << QStringLiteral("0 bytes");
+        QTest::newRow("999") << qint64(999) << QStringLiteral("999 bytes");
+        QTest::newRow("1000") << qint64(1000) << QStringLiteral("1 KB");
+        QTest::newRow("340 mil") << qint64(340'400) << QStringLiteral("340 KB");
+        QTest::newRow("quase 1 MB") << qint64(999'600) << QStringLiteral("1,0 MB");
+        QTest::newRow("1,4 MB") << qint64(1'449'000) << QStringLiteral("1,4 MB");
+        QTest::newRow("1 MiB não é 1 MB") << qint64(1 << 20) << QStringLiteral("1,0 MB");
+        QTest::newRow("centenas de MB") << qint64(327'155'712) << QStringLiteral("327,2 MB");
+        QTest::newRow("quase 1 GB") << qint64(999'960'000) << QStringLiteral("1,0 GB");
+        QTest::newRow("2,1 GB") << qint64(2'147'483'648) << QStringLiteral("2,1 GB");
+        QTest::newRow("milhares de GB")
+            << qint64(5'000'000'000'000) << QStringLiteral("5.000,0 GB");
+    }
+    void tamanho()
+    {
+        QFETCH(qint64, Bytes);
+        QFETCH(QString, Texto);
+        QCOMPARE(TTexto::Tamanho(Bytes), Texto);
+    }
+
     void transferencia_data()
     {
         QTest::addColumn<qint64>("Valor");
         QTest::addColumn<qint64>("Total");
         QTest::addColumn<qint64>("Ms");
         QTest::addColumn<QString>("Texto");
-        const qint64 MB = 1024 * 1024;
-        QTest::newRow("no meio") << 312 * MB << 1024 * MB << qint64(7610)
-                                 << QStringLiteral("312 MB de 1,0 GB — 41 MB/s — 18 s restantes");
+        const qint64 MB = 1'000'000;
+        QTest::newRow("no meio") << 312 * MB << 1000 * MB << qint64(7800)
+                                 << QStringLiteral(
+                                        "312,0 MB de 1,0 GB — 40,0 MB/s — 18 s restantes");
         QTest::newRow("início") << qint64(0) << qint64(1000) << qint64(0)
-                                << QStringLiteral("0 bytes de 1.000 bytes");
+                                << QStringLiteral("0 bytes de 1 KB");
         QTest::newRow("fim") << 5 * MB << 5 * MB << qint64(2000)
                              << QStringLiteral("5,0 MB de 5,0 MB — 2,5 MB/s");
         QTest::newRow("acima de 4 GiB")
-            << 3 * 1024 * MB << 6 * 1024 * MB << qint64(300000)
-            << QStringLiteral("3,0 GB de 6,0 GB — 10 MB/s — 5 min 0 s restantes");
-        QTest::newRow("horas") << 10 * MB << 100 * 1024 * MB << qint64(10000)
+            << 3000 * MB << 6000 * MB << qint64(300000)
+            << QStringLiteral("3,0 GB de 6,0 GB — 10,0 MB/s — 5 min 0 s restantes");
+        QTest::newRow("horas") << 10 * MB << 100'000 * MB << qint64(10000)
                                << QStringLiteral(
-                                      "10 MB de 100 GB — 1,0 MB/s — 28 h 26 min restantes");
+                                      "10,0 MB de 100,0 GB — 1,0 MB/s — 27 h 46 min restantes");
     }
     void transferencia()
     {

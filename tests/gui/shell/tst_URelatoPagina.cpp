@@ -37,18 +37,18 @@ private Q_SLOTS:
             QCOMPARE(Janela->lblSituacaoAtual()->text(), QString());
             Envio.Andamento(500, 1000);
             QCOMPARE(Janela->ProgressBar()->value(), 50);
-            QVERIFY(Janela->lblSituacaoAtual()->text().startsWith(
-                QStringLiteral("500 bytes de 1.000 bytes")));
+            QVERIFY(
+                Janela->lblSituacaoAtual()->text().startsWith(QStringLiteral("500 bytes de 1 KB")));
             // A report right after another is not drawn, the last one always is.
             Envio.Andamento(600, 1000);
             QCOMPARE(Janela->ProgressBar()->value(), 50);
-            const qint64 GiB = 1024LL * 1024 * 1024;
-            Envio.Andamento(5 * GiB, 5 * GiB);
+            const qint64 GB = 1000LL * 1000 * 1000;
+            Envio.Andamento(5 * GB, 5 * GB);
             QCOMPARE(Janela->ProgressBar()->value(), 100);
             QVERIFY(
                 Janela->lblSituacaoAtual()->text().startsWith(QStringLiteral("5,0 GB de 5,0 GB")));
             QTest::qWait(TJanelaTransferencia::IntervaloMs + 50);
-            Envio.Andamento(3 * GiB, 4 * GiB);
+            Envio.Andamento(3 * GB, 4 * GB);
             QCOMPARE(Janela->ProgressBar()->value(), 75);
             QVERIFY(!Janela->btnAvancar->isVisible());
             Envio.Conferindo();
