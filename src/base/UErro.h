@@ -5,18 +5,41 @@
 
 #include <exception>
 
-// The one error type of the program: its message is meant for the user as it stands.
+// What went wrong, where the code that failed knows it: the message for the user is then
+// explained in words a customer understands, with the next step (TFalhas).
+enum class TCausa
+{
+    Desconhecida,
+    LoginBanco,          // the database refused the user or password
+    BancoInacessivel,    // no database server at that host and port
+    BancoInexistente,    // the database named does not exist
+    LoginServidor,       // the backup server refused the user or password
+    ServidorInacessivel, // no backup server at that name and port
+    ChaveServidor,       // the server's key was refused or is not the one known
+    ConexaoPerdida,      // the link to the server died or was cut
+    DiscoCheio,          // no room left on the local disk
+    SenhaPacote,         // the package does not open with the package password
+    ArquivoAusente,      // a file to include or read is not there
+};
+
+// The one error type of the program: its message is meant for the user as it stands; its cause,
+// when known, lets a page explain it and lead the user back to where it is mended.
 class EOrvaErro : public std::exception
 {
 public:
-    explicit EOrvaErro(const QString &Mensagem) : fMensagem(Mensagem), fUtf8(Mensagem.toUtf8()) {}
+    explicit EOrvaErro(const QString &Mensagem, TCausa Causa = TCausa::Desconhecida)
+        : fMensagem(Mensagem), fUtf8(Mensagem.toUtf8()), fCausa(Causa)
+    {
+    }
 
     const QString &Mensagem() const noexcept { return fMensagem; }
+    TCausa Causa() const noexcept { return fCausa; }
     const char *what() const noexcept override { return fUtf8.constData(); }
 
 private:
     QString fMensagem;
     QByteArray fUtf8;
+    TCausa fCausa;
 };
 
 // Not an error: the user (or a signal) asked to stop. The step that was running cleans up what it

@@ -1,0 +1,80 @@
+#include "UFalhas.h"
+
+#include <QRegularExpression>
+
+namespace TFalhas {
+
+QString Explicacao(TCausa Causa)
+{
+    switch (Causa) {
+    case TCausa::LoginBanco:
+        return QStringLiteral("O banco de dados recusou o usuário ou a senha. Confira o usuário e "
+                              "a senha do banco de dados e tente novamente.");
+    case TCausa::BancoInacessivel:
+        return QStringLiteral("Não foi possível falar com o servidor do banco de dados. Confira o "
+                              "host e a porta e se o MySQL/MariaDB está ligado neste computador.");
+    case TCausa::BancoInexistente:
+        return QStringLiteral("O banco de dados informado não existe neste servidor. Confira o "
+                              "nome do banco de dados.");
+    case TCausa::LoginServidor:
+        return QStringLiteral("O servidor de backup recusou o usuário ou a senha. Confira o "
+                              "usuário e a senha do servidor de backup e tente novamente.");
+    case TCausa::ServidorInacessivel:
+        return QStringLiteral("Não foi possível conectar ao servidor de backup. Confira o "
+                              "endereço, a porta e a conexão com a internet e tente novamente.");
+    case TCausa::ChaveServidor:
+        return QStringLiteral("A identidade do servidor de backup não foi confirmada, por isso a "
+                              "conexão não foi feita. Fale com o suporte antes de continuar.");
+    case TCausa::ConexaoPerdida:
+        return QStringLiteral("A conexão com o servidor de backup caiu. Verifique a internet e "
+                              "tente novamente: o que já foi feito neste computador é aproveitado.");
+    case TCausa::DiscoCheio:
+        return QStringLiteral("Não há espaço livre suficiente no disco deste computador. Libere "
+                              "espaço (apague arquivos que não usa mais) e tente novamente.");
+    case TCausa::SenhaPacote:
+        return QStringLiteral("O pacote de atualização não abriu com a senha configurada ou está "
+                              "danificado. Peça um novo pacote ao suporte.");
+    case TCausa::ArquivoAusente:
+        return QStringLiteral("Um arquivo necessário não foi encontrado. Confira se ele ainda "
+                              "existe (ou tire-o da lista) e tente novamente.");
+    case TCausa::Desconhecida:
+        break;
+    }
+    return QString();
+}
+
+QString Texto(const EOrvaErro &Erro)
+{
+    const QString Explicar = Explicacao(Erro.Causa());
+    if (Explicar.isEmpty())
+        return Erro.Mensagem();
+    return Explicar + QStringLiteral("\n\n") + Erro.Mensagem();
+}
+
+TCausa CausaBanco(const QString &Saida)
+{
+    // "ERROR 1045 (28000)", "Got error: 1045:", "ERROR 2002 (HY000)": the client's numbers.
+    static const QRegularExpression Numero(QStringLiteral("\\b(1044|1045|1049|2002|2003|2005)\\b"));
+    const QRegularExpressionMatch Achado = Numero.match(Saida);
+    if (!Achado.hasMatch())
+        return TCausa::Desconhecida;
+    const int Codigo = Achado.captured(1).toInt();
+    if (Codigo == 1044 || Codigo == 1045)
+        return TCausa::LoginBanco;
+    if (Codigo == 1049)
+        return TCausa::BancoInexistente;
+    return TCausa::BancoInacessivel;
+}
+
+bool SemEspaco(const QString &ErroTexto)
+{
+    // Linux's ENOSPC, and Windows' ERROR_DISK_FULL in English and in Portuguese.
+    for (const QString &Texto : {QStringLiteral("No space left"),
+                                 QStringLiteral("not enough space on the disk"),
+                                 QStringLiteral("espaço suficiente no disco")})
+        if (ErroTexto.contains(Texto, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace TFalhas
