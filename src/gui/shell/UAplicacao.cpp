@@ -1,6 +1,7 @@
 #include "UAplicacao.h"
 
 #include "UEstado.h"
+#include "UFalhas.h"
 #include "UJanelasEstado.h"
 #include "UMensagem.h"
 
@@ -62,7 +63,7 @@ QString TAplicacao::ExcecaoMensagem(std::exception_ptr Excecao)
     } catch (const EOrvaCancelado &) {
         return QString();
     } catch (const EOrvaErro &E) {
-        return E.Mensagem();
+        return TFalhas::Texto(E);
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Memória insuficiente para concluir a operação");
     } catch (const std::exception &E) {

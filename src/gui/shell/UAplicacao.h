@@ -32,7 +32,8 @@ public:
     using TTratadorExcecao = std::function<void(const QString &Mensagem)>;
     static void ExcecaoTratadorDefinir(TTratadorExcecao Tratador);
     static void ExcecaoTratar(std::exception_ptr Excecao);
-    // The user-facing text of an error; empty for a cancel, which is not one.
+    // The user-facing text of an error (explained when its cause is known); empty for a cancel,
+    // which is not one.
     static QString ExcecaoMensagem(std::exception_ptr Excecao);
 
     // Runs a handler body; any exception goes to the error handler.

@@ -10,6 +10,7 @@ TJanelasEstado &TJanelasEstado::Instancia()
             Estado.Classes.clear();
             Estado.Passos.clear();
             Estado.PassoAtual = 0;
+            Estado.Revisitando = false;
             Estado.Lacos.clear();
         });
         return true;

@@ -24,6 +24,7 @@ struct TJanelasEstado
     std::vector<TfrmPassoClass> Classes;
     QVector<QPointer<TfrmPasso>> Passos;
     int PassoAtual = 0;
+    bool Revisitando = false; // walking again steps already made, after "Tentar novamente"
     QVector<QEventLoop *> Lacos;
 
     // Configuration.

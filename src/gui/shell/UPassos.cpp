@@ -26,6 +26,16 @@ void TPassos::Avancar(QWidget *Form)
         TAplicacao::Terminar();
         return;
     }
+    // Walking again the steps after a "Tentar novamente": their pages keep what the user entered.
+    if (E.Revisitando && E.PassoAtual < E.Passos.size()) {
+        TfrmPasso *Existente = E.Passos.at(E.PassoAtual);
+        if (Existente && Existente->Reutilizavel()) {
+            ++E.PassoAtual;
+            Existente->show();
+            return;
+        }
+    }
+    E.Revisitando = false;
     TfrmPasso *Novo = E.Classes[E.PassoAtual](E.FormPrincipal);
     // After a step back the slot already holds the earlier page; it stays alive, hidden.
     E.Passos.append(nullptr);
@@ -37,6 +47,20 @@ void TPassos::Avancar(QWidget *Form)
 void TPassos::PassoVoltar()
 {
     --Estado().PassoAtual;
+    Estado().Revisitando = false;
+}
+
+void TPassos::Voltar(QWidget *Atual, TfrmPasso *Destino)
+{
+    TJanelasEstado &E = Estado();
+    const qsizetype Indice = Destino ? E.Passos.indexOf(Destino) : -1;
+    if (Indice < 0)
+        throw EOrvaErro(QStringLiteral("Passo não encontrado para obtenção de dados"));
+    if (Atual)
+        Atual->hide();
+    E.PassoAtual = int(Indice) + 1;
+    E.Revisitando = true;
+    Destino->show();
 }
 
 void TPassos::OpcoesMostrar(TfrmPasso *Origem)
@@ -80,4 +104,5 @@ void TPassos::Reiniciar()
     E.Classes.clear();
     E.Passos.clear();
     E.PassoAtual = 0;
+    E.Revisitando = false;
 }

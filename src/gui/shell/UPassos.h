@@ -40,6 +40,10 @@ public:
     }
 
     static void PassoVoltar();
+    // Back from Atual to the earlier page Destino, as it was left ("Tentar novamente"): the steps
+    // after it are walked again, each page shown again with what it holds where it can be
+    // (TfrmPasso::Reutilizavel).
+    static void Voltar(QWidget *Atual, TfrmPasso *Destino);
     static void OpcoesMostrar(TfrmPasso *Origem);
 
     // The main form owns every page.

@@ -46,6 +46,10 @@ public:
     };
     bool Ocupado() const { return fOcupado > 0; }
 
+    // Whether the navigator shows this page again, with what it holds, when the user comes back
+    // to its step; false makes it create a new page of the class.
+    virtual bool Reutilizavel() const { return true; }
+
 protected:
     // The page's work; runs from the event loop after each showing.
     virtual void Executar() {}

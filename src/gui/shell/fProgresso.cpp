@@ -2,8 +2,10 @@
 #include "ui_fProgresso.h"
 
 #include "UAplicacao.h"
+#include "UPassos.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cmath>
@@ -15,6 +17,9 @@ TfrmProgresso::TfrmProgresso(QWidget *Dono)
     setFixedSize(Largura, AlturaProgresso);
     btnAvancar->setEnabled(false);
     TabOrdemDefinir({ui->ProgressBar});
+    setTabOrder(btnCancelar, ui->btnTentarNovamente);
+    connect(ui->btnTentarNovamente, &QPushButton::clicked, this,
+            [this] { TAplicacao::Proteger([this] { btnTentarNovamenteClick(); }); });
 }
 
 TfrmProgresso::~TfrmProgresso() = default;
@@ -30,6 +35,14 @@ QLabel *TfrmProgresso::lblSituacaoAtual() const
 QProgressBar *TfrmProgresso::ProgressBar() const
 {
     return ui->ProgressBar;
+}
+QLabel *TfrmProgresso::lblFalha() const
+{
+    return ui->lblFalha;
+}
+QPushButton *TfrmProgresso::btnTentarNovamente() const
+{
+    return ui->btnTentarNovamente;
 }
 
 void TfrmProgresso::NumeroPassos(int Quant)
@@ -72,11 +85,35 @@ void TfrmProgresso::Finalizar(const QString &Texto)
     Passo(QString());
 }
 
+void TfrmProgresso::PassoParcial(qint64 Feito, qint64 Total)
+{
+    if (fPassosCont <= 0 || fPasso <= 0 || Total <= 0)
+        return;
+    // A step is counted as it starts: within it, the bar walks towards the next step's mark.
+    const double Fracao = qBound(0.0, double(Feito) / double(Total), 1.0);
+    const double Percentual = (double(fPasso) + Fracao) / double(fPassosCont) * 100.0;
+    const int Posicao = qMin(100, int(std::nearbyint(Percentual)));
+    if (Posicao > ui->ProgressBar->value()) {
+        ui->ProgressBar->setValue(Posicao);
+        QCoreApplication::processEvents();
+    }
+}
+
+void TfrmProgresso::FalhaMostrar(const QString &Texto)
+{
+    ui->lblFalha->setText(Texto);
+    ui->lblFalha->setVisible(!Texto.isEmpty());
+    if (Texto.isEmpty())
+        ui->btnTentarNovamente->hide();
+}
+
 void TfrmProgresso::ExecutarUmaVez(const QString &Sucesso, const std::function<void()> &Trabalho)
 {
     if (fExecutado)
         return;
     fExecutado = true;
+    fPodeRepetir = false;
+    FalhaMostrar(QString());
     AvancarReter(true);
     btnAvancar->setEnabled(false);
     try {
@@ -94,10 +131,41 @@ void TfrmProgresso::ExecutarUmaVez(const QString &Sucesso, const std::function<v
     btnAvancar->setEnabled(true);
 }
 
+TfrmPasso *TfrmProgresso::RepeticaoDestino(TCausa)
+{
+    return nullptr;
+}
+
 void TfrmProgresso::FalhaTratar(const QString &Motivo, std::exception_ptr Erro)
 {
-    SituacaoAtualMostrar(Motivo);
+    FalhaMostrar(Motivo);
+    TCausa Causa = TCausa::Desconhecida;
+    try {
+        std::rethrow_exception(Erro);
+    } catch (const EOrvaErro &E) {
+        Causa = E.Causa();
+    } catch (...) {
+    }
+    fRepeticao = RepeticaoDestino(Causa);
+    if (fRepeticao) {
+        // The run may run again: from this page at once, or when the user comes back to it.
+        fExecutado = false;
+        fPodeRepetir = true;
+        ui->btnTentarNovamente->show();
+    }
     TAplicacao::ExcecaoTratar(Erro);
+}
+
+void TfrmProgresso::btnTentarNovamenteClick()
+{
+    if (!fRepeticao)
+        return;
+    ui->btnTentarNovamente->hide();
+    if (fRepeticao == this) {
+        Executar();
+        return;
+    }
+    TPassos::Voltar(this, fRepeticao);
 }
 
 void TfrmProgresso::SituacaoAtualMostrar(const QString &Texto)

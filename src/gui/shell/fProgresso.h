@@ -1,6 +1,9 @@
 #pragma once
 
+#include "UErro.h"
 #include "fPasso.h"
+
+#include <QPointer>
 
 #include <exception>
 #include <functional>
@@ -10,6 +13,7 @@ class TfrmProgresso;
 }
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The base of the run pages: a general line, a current-step line and a bar driven by a step
 // counter. Every update serves the GUI's events, which keeps the window alive during the work.
@@ -33,6 +37,13 @@ public:
     void Finalizar(const QString &Texto);
     // Current-step line alone, without counting a step.
     void SituacaoAtualMostrar(const QString &Texto);
+    // How far the current step (the last one counted, shown as it starts) has come: the bar
+    // moves towards the next step's mark, never past it and never back. Pages that report this
+    // count one step more than they run, so their last step has room to move (Finalizar fills
+    // it).
+    void PassoParcial(qint64 Feito, qint64 Total);
+    // A failure shown on the page itself, below the bar; an empty text hides it.
+    void FalhaMostrar(const QString &Texto);
 
     qint64 PassoValor() const { return fPasso; }
     qint64 PassosTotal() const { return fPassosCont; }
@@ -40,6 +51,11 @@ public:
     QLabel *lblSituacaoGeral() const;
     QLabel *lblSituacaoAtual() const;
     QProgressBar *ProgressBar() const;
+    QLabel *lblFalha() const;
+    QPushButton *btnTentarNovamente() const;
+
+    // A page whose run failed is shown again, and runs again, when the user comes back to it.
+    bool Reutilizavel() const override { return fPodeRepetir; }
 
 protected:
     // The one way the run pages run their work: once per page, the page busy meanwhile,
@@ -47,18 +63,26 @@ protected:
     // A failure leaves "Avançar" off and goes to FalhaTratar; a stop the user asked for is
     // reported nowhere.
     void ExecutarUmaVez(const QString &Sucesso, const std::function<void()> &Trabalho);
-    // Shows the failure's reason on the page, then hands the error to the application's error
-    // handler. The download run page consumes it instead.
+    // Shows the failure's reason on the page and "Tentar novamente" when RepeticaoDestino gives
+    // a page, then hands the error to the application's error handler. The download run page
+    // consumes it instead.
     virtual void FalhaTratar(const QString &Motivo, std::exception_ptr Erro);
+    // Where "Tentar novamente" leads after this failure: the page where its cause is mended
+    // (the run runs again when the user comes back), this page to run again at once, or none.
+    virtual TfrmPasso *RepeticaoDestino(TCausa Causa);
     bool Executado() const { return fExecutado; }
 
     // While a run holds "Avançar", the counter never enables it; the run does at its end.
     void AvancarReter(bool Reter) { fAvancarRetido = Reter; }
 
 private:
+    void btnTentarNovamenteClick();
+
     std::unique_ptr<Ui::TfrmProgresso> ui;
     qint64 fPasso = 0;
     qint64 fPassosCont = 0;
     bool fAvancarRetido = false;
     bool fExecutado = false;
+    bool fPodeRepetir = false;
+    QPointer<TfrmPasso> fRepeticao;
 };

@@ -26,6 +26,14 @@ class TfrmC final : public TfrmPasso
 public:
     using TfrmPasso::TfrmPasso;
 };
+// A page that is never shown again: the navigator makes a new one.
+class TfrmNova final : public TfrmPasso
+{
+    Q_OBJECT
+public:
+    using TfrmPasso::TfrmPasso;
+    bool Reutilizavel() const override { return false; }
+};
 } // namespace
 
 class tst_UPassos : public QObject
@@ -117,6 +125,39 @@ private Q_SLOTS:
         QCOMPARE(Antiga->parentWidget(), fPrincipal.get()); // still alive, hidden
         QVERIFY(Antiga->isHidden());
         QCOMPARE(TPassos::PassoAtual(), 2);
+    }
+
+    // "Tentar novamente": back to an earlier page as it was; the steps after it are walked again
+    // with their pages (and what they hold), except a page that wants to be made anew.
+    void voltarAUmaPaginaReaproveitaAsSeguintes()
+    {
+        TPassos::PassoIncluir<TfrmC>();
+        TPassos::PassoIncluir<TfrmB>();
+        TPassos::PassoIncluir<TfrmNova>();
+        TPassos::Avancar(nullptr);
+        TfrmC *C = TPassos::PassoObter<TfrmC>();
+        TPassos::Avancar(C);
+        TfrmB *B = TPassos::PassoObter<TfrmB>();
+        B->setWindowTitle(QStringLiteral("o que o usuário deixou"));
+        TPassos::Avancar(B);
+        TfrmNova *Antiga = TPassos::PassoObter<TfrmNova>();
+
+        TPassos::Voltar(Antiga, C);
+        QVERIFY(Antiga->isHidden());
+        QVERIFY(C->isVisible());
+        QCOMPARE(TPassos::PassoAtual(), 1);
+        TPassos::Avancar(C);
+        QCOMPARE(TPassos::PassoObter<TfrmB>(), B);
+        QVERIFY(B->isVisible());
+        QCOMPARE(B->windowTitle(), QStringLiteral("o que o usuário deixou"));
+        TPassos::Avancar(B);
+        TfrmNova *Nova = TPassos::PassoObter<TfrmNova>();
+        QVERIFY(Nova != Antiga);
+        QVERIFY(Nova->isVisible());
+        QCOMPARE(fPrincipal->findChildren<TfrmB *>().size(), 1);
+
+        // A page not reached is no way back.
+        QVERIFY(!TesteErro([&] { TPassos::Voltar(Nova, nullptr); }).isEmpty());
     }
 
     void passoNaoAlcancadoLevanta()

@@ -141,10 +141,75 @@ private Q_SLOTS:
         } else if (Falha == QLatin1String("<cancelado>")) {
             QVERIFY(Tratados.isEmpty());
         } else {
-            QCOMPARE(Pagina.lblSituacaoAtual()->text(), Falha);
+            QCOMPARE(Pagina.lblFalha()->text(), Falha);
+            QVERIFY(Pagina.lblFalha()->isVisible());
+            QCOMPARE(Pagina.lblSituacaoAtual()->text(), QStringLiteral("um"));
             QCOMPARE(Tratados, QStringList{Falha});
         }
         TAplicacao::ExcecaoTratadorDefinir({});
+    }
+
+    // A failure whose cause is mended on the page itself offers "Tentar novamente", which runs
+    // the work again; once it succeeds, the failure goes from the page.
+    void tentarNovamenteNaPropriaPagina()
+    {
+        class TfrmRun final : public TfrmProgresso
+        {
+        public:
+            int Execucoes = 0;
+
+        protected:
+            void Executar() override
+            {
+                ExecutarUmaVez(QStringLiteral("Pronto"), [this] {
+                    Passo(QStringLiteral("um"));
+                    if (++Execucoes == 1)
+                        throw EOrvaErro(QStringLiteral("sem espaço"), TCausa::DiscoCheio);
+                });
+            }
+            TfrmPasso *RepeticaoDestino(TCausa Causa) override
+            {
+                return Causa == TCausa::DiscoCheio ? this : nullptr;
+            }
+        } Pagina;
+        QStringList Tratados;
+        TAplicacao::ExcecaoTratadorDefinir([&](const QString &M) { Tratados << M; });
+        Pagina.NumeroPassos(1);
+        Pagina.show();
+        QTRY_COMPARE(Pagina.Execucoes, 1);
+        QVERIFY(Pagina.btnTentarNovamente()->isVisible());
+        QVERIFY(!Pagina.btnAvancar->isEnabled());
+        // The page's text explains the cause and keeps the system's own words after it.
+        QVERIFY(Pagina.lblFalha()->text().startsWith(QStringLiteral("Não há espaço livre")));
+        QVERIFY(Pagina.lblFalha()->text().endsWith(QStringLiteral("sem espaço")));
+        QCOMPARE(Tratados.size(), 1);
+        QVERIFY(Pagina.Reutilizavel());
+
+        QTest::mouseClick(Pagina.btnTentarNovamente(), Qt::LeftButton);
+        QCOMPARE(Pagina.Execucoes, 2);
+        QVERIFY(!Pagina.lblFalha()->isVisible());
+        QVERIFY(!Pagina.btnTentarNovamente()->isVisible());
+        QVERIFY(Pagina.btnAvancar->isEnabled());
+        QCOMPARE(Pagina.lblSituacaoGeral()->text(), QStringLiteral("Pronto"));
+        QVERIFY(!Pagina.Reutilizavel());
+        TAplicacao::ExcecaoTratadorDefinir({});
+    }
+
+    // The bar moves within a step, never past it nor back.
+    void passoParcial()
+    {
+        TfrmProgresso Pagina;
+        Pagina.NumeroPassos(4);
+        Pagina.Passo(QStringLiteral("um"));
+        Pagina.Passo(QStringLiteral("dois"));
+        QCOMPARE(Pagina.ProgressBar()->value(), 50);
+        Pagina.PassoParcial(60, 100);
+        QCOMPARE(Pagina.ProgressBar()->value(), 65);
+        Pagina.PassoParcial(20, 100);
+        QCOMPARE(Pagina.ProgressBar()->value(), 65);
+        Pagina.PassoParcial(500, 100);
+        QCOMPARE(Pagina.ProgressBar()->value(), 75);
+        QVERIFY(!Pagina.btnAvancar->isEnabled());
     }
 };
 

@@ -361,14 +361,16 @@ private slots:
     {
         QTest::addColumn<QString>("Manifesto");
         QTest::addColumn<int>("Barra");
-        QTest::newRow("sql com erro") << "um.sql\nerro.sql\ntres.sql" << 67;
-        QTest::newRow("exe com codigo 3 no fim") << "um.sql\nfalha.exe" << 100;
+        QTest::addColumn<QString>("Passo");
+        QTest::newRow("sql com erro") << "um.sql\nerro.sql\ntres.sql" << 67 << "erro.sql";
+        QTest::newRow("exe com codigo 3 no fim") << "um.sql\nfalha.exe" << 100 << "falha.exe";
     }
 
     void ExecucaoFalhas()
     {
         QFETCH(QString, Manifesto);
         QFETCH(int, Barra);
+        QFETCH(QString, Passo);
         TfrmTarefas *Pagina = TarefasMostrar();
         Abrir(Pagina, Pacote({{"manifesto.txt", Manifesto.toUtf8()},
                               {"um.sql", "CREATE TABLE um (id INT);\n"},
@@ -382,8 +384,11 @@ private slots:
         QCOMPARE(fRespostas->Mensagens.size(), 1);
         QVERIFY(Mensagens().constFirst().contains(TEstado::DumpNome()));
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
-        // The reason stays on the page, not only in the box.
-        QCOMPARE(Progresso->lblSituacaoAtual()->text(), Mensagens().constFirst());
+        // The reason stays on the page, not only in the box, under the step that failed.
+        QCOMPARE(Progresso->lblFalha()->text(), Mensagens().constFirst());
+        QVERIFY(Progresso->lblFalha()->isVisible());
+        QCOMPARE(Progresso->lblSituacaoAtual()->text(),
+                 QStringLiteral("Executando a atualização ") + Passo);
         QCOMPARE(Progresso->ProgressBar()->value(), Barra);
         QVERIFY(!Progresso->btnAvancar->isEnabled());
     }
