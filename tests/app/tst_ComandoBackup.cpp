@@ -229,7 +229,10 @@ private Q_SLOTS:
         QVERIFY(Recibo.Mensagem.isEmpty());
         QVERIFY2(Recibo.Arquivo.startsWith(QStringLiteral("backup_empresa_agendada_")),
                  qPrintable(Recibo.Arquivo));
-        QCOMPARE(Itens(Remoto()), (QStringList(NoServidor) << Recibo.Arquivo));
+        QStringList Novos = Itens(Remoto());
+        for (const QString &Antigo : NoServidor)
+            Novos.removeOne(Antigo);
+        QCOMPARE(Novos, QStringList{Recibo.Arquivo});
 
         const QString NoRemoto = Remoto() + QLatin1Char('/') + Recibo.Arquivo;
         const auto Remover = qScopeGuard([&] { QFile::remove(NoRemoto); });
