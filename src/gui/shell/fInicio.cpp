@@ -30,10 +30,11 @@ void TfrmInicio::UltimoBackupMostrar()
 {
     bool Aviso = false;
     ui->lblUltimoBackup->setText(THistorico::UltimoTexto(QDateTime::currentDateTime(), Aviso));
-    // Without a recent proven copy the line warns in red.
+    // Without a recent proven copy the line warns in red. The padding keeps the accent of its
+    // first letter inside the label.
     ui->lblUltimoBackup->setStyleSheet(
-        Aviso ? QStringLiteral("font: bold 13px \"Tahoma\"; color: #b00000;")
-              : QStringLiteral("font: 13px \"Tahoma\"; color: #484848;"));
+        Aviso ? QStringLiteral("font: bold 13px \"Tahoma\"; color: #b00000; padding-top: 3px;")
+              : QStringLiteral("font: 13px \"Tahoma\"; color: #484848; padding-top: 3px;"));
 }
 
 void TfrmInicio::btnAvancarClick()
