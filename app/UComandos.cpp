@@ -1,5 +1,6 @@
 #include "UComandos.h"
 
+#include "UComandoBackup.h"
 #include "UComandoPacote.h"
 
 #include <QTextStream>
@@ -19,6 +20,12 @@ struct TComando
 
 // Commands join this table as they are built.
 const TComando Comandos[] = {
+    {"backup", "backup [--ini ARQUIVO] [--senhas-stdin]", BackupComando},
+    {"agendar",
+     "agendar --hora HH:MM [--ini ARQUIVO]\n"
+     "     orvasuporte agendar --remover",
+     AgendarComando},
+    {"historico", "historico", HistoricoComando},
     {"pacote",
      "pacote assinar --chave PRIVADA.pem [--ini ARQUIVO] PASTA SAIDA.7z\n"
      "     orvasuporte pacote verificar [--ini ARQUIVO] ARQUIVO.7z",
@@ -32,8 +39,16 @@ QString Ajuda()
     for (const TComando &Comando : Comandos)
         if (Comando.Nome)
             Texto += QStringLiteral("     orvasuporte %1\n").arg(QString::fromUtf8(Comando.Uso));
-    Texto += QStringLiteral("\nSaída: 0 concluído, 1 falhou, 2 uso incorreto ou configuração "
-                            "ausente, 130 interrompido.\n");
+    Texto += QStringLiteral(
+        "\n"
+        "backup     faz o backup com os logins salvos (\"Agendar este backup\" no assistente),\n"
+        "           sem perguntar nada; --senhas-stdin lê a senha do banco e a do servidor,\n"
+        "           uma por linha, da entrada padrão em vez do cofre de senhas do sistema.\n"
+        "agendar    registra (ou remove) o backup diário no agendador do sistema.\n"
+        "historico  mostra os backups feitos neste computador.\n"
+        "\n"
+        "Saída: 0 concluído (backup: cópia comprovada no servidor), 1 falhou, 2 uso incorreto\n"
+        "ou configuração ausente, 130 interrompido (SIGINT/SIGTERM).\n");
     return Texto;
 }
 

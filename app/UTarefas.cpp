@@ -12,6 +12,7 @@
 #include "fProgressoDownload.h"
 #include "fTarefas.h"
 #include "fTermino.h"
+#include "fTerminoBackup.h"
 
 void TarefasRegistrar()
 {
@@ -24,11 +25,14 @@ void TarefasRegistrar()
     const C Atualizacao = {TPassos::Classe<TfrmTarefas>(),
                            TPassos::Classe<TfrmProgressoAtualizacao>()};
 
+    // After a backup the final page offers to schedule it.
+    const TfrmPassoClass TerminoBackup = TPassos::Classe<TfrmTerminoBackup>();
+
     C BackupAtualizacao = Backup;
     BackupAtualizacao.insert(BackupAtualizacao.end(), Atualizacao.begin(), Atualizacao.end());
-    BackupAtualizacao.push_back(Termino);
+    BackupAtualizacao.push_back(TerminoBackup);
     C SoBackup = Backup;
-    SoBackup.push_back(Termino);
+    SoBackup.push_back(TerminoBackup);
     // The update alone still needs the database login first.
     C SoAtualizacao = {LoginBD};
     SoAtualizacao.insert(SoAtualizacao.end(), Atualizacao.begin(), Atualizacao.end());

@@ -7,7 +7,7 @@ BUILD=${ORVA_BUILD:-$RAIZ/build}
 PACOTES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  libssh2-1-dev libssl-dev openssl
+  libssh2-1-dev libssl-dev openssl qtkeychain-qt6-dev
   7zip mariadb-server mariadb-client openssh-server openssh-client
   xvfb xauth fonts-dejavu-core fonts-wine iproute2
 )

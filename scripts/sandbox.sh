@@ -123,6 +123,8 @@ SQL
   porta_ssh=$(sed -n 's/^porta=//p' "$SANDBOX/sshd/info")
   impressao=$(sed -n 's/^impressao=//p' "$SANDBOX/sshd/info")
 
+  # The server's key is pinned, and the logins below let "orvasuporte backup --senhas-stdin" run
+  # at once ("Agendar este backup" on the backup's final page rewrites them).
   cat >"$SANDBOX/OrvaSuporte.ini" <<INI
 [OrvaSuporte]
 Tipo=Ambos
@@ -131,8 +133,16 @@ BDHost=127.0.0.1
 BDPorta=$porta_bd
 ServidorBackup=127.0.0.1
 ServidorBackupPorta=$porta_ssh
+ServidorBackupChave=$impressao
 ChavesPacotes=$SANDBOX/chaves/orva-demo.pub.pem
+Empresa=Padaria Exemplo
+BancoDados=$SANDBOX_BD
+BDUsuario=$SANDBOX_USUARIO_BD
+ServidorBackupUsuario=$SANDBOX_CONTA
+ArquivosExtras=$SANDBOX/extras/leia-me.txt
 INI
+  mkdir -p "$SANDBOX/extras"
+  printf 'Arquivo extra do backup de exemplo.\r\n' >"$SANDBOX/extras/leia-me.txt"
   # The demo update packages for the "Atualização" task (the database reports version 4.0.0):
   # one signed with a demo key pair made for this sandbox alone, which its INI trusts in place
   # of the maker's key, and one unsigned, as packages made before signing are.
@@ -154,12 +164,15 @@ Sandbox pronta em $SANDBOX
                    (empresa: qualquer nome, por exemplo "Padaria Exemplo")
   Servidor backup  host 127.0.0.1  porta $porta_ssh
                    usuário $SANDBOX_CONTA  senha $SANDBOX_SENHA_SSH
-                   chave do servidor $impressao (confirme quando o assistente perguntar)
+                   chave do servidor $impressao (fixada em ServidorBackupChave: nada é perguntado)
   Pacote de atualização de exemplo: $SANDBOX/atualizacao-exemplo.7z
                    (assinado com a chave de demonstração orva-demo, em que esta sandbox confia)
   O mesmo pacote sem assinatura:     $SANDBOX/atualizacao-sem-assinatura.7z (pede confirmação)
   Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar;
   para "Download de arquivo" há arquivos em entrega/ e, com o diretório base "dados", em dados/temp/.
+  Backup sem o assistente, noutro terminal (as senhas na entrada padrão, uma por linha):
+    printf '%s\\n%s\\n' '$SANDBOX_SENHA_BD' '$SANDBOX_SENHA_SSH' |
+      $BUILD/app/orvasuporte backup --ini $SANDBOX/OrvaSuporte.ini --senhas-stdin
   As senhas valem só para esta execução. Ao fim, mesmo se o script for interrompido, os dois
   servidores param e a conta $SANDBOX_CONTA e a pasta da sandbox são removidas.
 

@@ -76,6 +76,7 @@ void TBackup::Login(const TBackupUsuario &Usuario)
         Usuario.Host(), Porta, Usuario.Usuario(), Usuario.Senha(), QString(),
         [this](const TChaveHost &Chave) { return fPerguntas.ChaveHostConfiar(Chave); });
     fSSH->TempoLimiteDefinir(TempoLimiteConexao());
+    fSSH->ChaveFixadaDefinir(TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")));
     fSSH->Conectar();
 }
 

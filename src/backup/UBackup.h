@@ -56,7 +56,8 @@ public:
 
     void Compactar(const QString &Nome, const QStringList &Arquivos,
                    T7ZipProgress *Progresso = nullptr);
-    // Connects to the record's host and port; an unknown host key is put to Perguntas.
+    // Connects to the record's host and port. The setting "ServidorBackupChave" pins the one key
+    // accepted; without it an unknown host key is put to Perguntas.
     void Login(const TBackupUsuario &Usuario);
     // Sends the last archive made by Compactar to "./backup/" + its file name.
     void Realizar();

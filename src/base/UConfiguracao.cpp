@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -50,9 +51,9 @@ TLinha LinhaLer(const QString &Texto)
     return Resultado;
 }
 
-QStringList Linhas(bool *Crlf = nullptr)
+QStringList Linhas(const QString &Nome, bool *Crlf = nullptr)
 {
-    QFile Arquivo(TConfiguracao::Arquivo());
+    QFile Arquivo(Nome);
     if (!Arquivo.open(QIODevice::ReadOnly))
         return {};
     QString Texto = QString::fromUtf8(Arquivo.readAll());
@@ -105,7 +106,7 @@ bool Existe()
 QString Ler(const QString &Chave, const QString &Padrao)
 {
     bool NaSecao = false;
-    for (const QString &Texto : Linhas()) {
+    for (const QString &Texto : Linhas(Arquivo())) {
         const TLinha Linha = LinhaLer(Texto);
         if (Linha.Tipo == TLinha::Secao)
             NaSecao = Igual(Linha.Nome, Secao);
@@ -115,10 +116,11 @@ QString Ler(const QString &Chave, const QString &Padrao)
     return Padrao;
 }
 
-void Gravar(const QString &Chave, const QString &Valor)
+void Gravar(const QString &Chave, const QString &Valor, const QString &Destino)
 {
+    const QString Nome = Destino.isEmpty() ? Arquivo() : Destino;
     bool Crlf = false;
-    QStringList Texto = Linhas(&Crlf);
+    QStringList Texto = Linhas(Nome, &Crlf);
     const QString Nova = Chave + QLatin1Char('=') + ValorEscrito(Valor);
     bool NaSecao = false;
     qsizetype FimSecao = -1;
@@ -146,16 +148,15 @@ void Gravar(const QString &Chave, const QString &Valor)
         Texto.insert(FimSecao, Nova);
     }
 
-    QSaveFile Arquivo(TConfiguracao::Arquivo());
+    QDir().mkpath(QFileInfo(Nome).absolutePath());
+    QSaveFile Saida(Nome);
     // Where only the file itself may be changed (its folder is closed), it is written in place.
-    Arquivo.setDirectWriteFallback(true);
+    Saida.setDirectWriteFallback(true);
     const QString Quebra = Crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const QByteArray Bytes = (Texto.join(Quebra) + Quebra).toUtf8();
-    if (!Arquivo.open(QIODevice::WriteOnly) || Arquivo.write(Bytes) != Bytes.size() ||
-        !Arquivo.commit())
-        throw EOrvaErro(
-            QStringLiteral("Não foi possível gravar as configurações em %1: %2")
-                .arg(QDir::toNativeSeparators(TConfiguracao::Arquivo()), Arquivo.errorString()));
+    if (!Saida.open(QIODevice::WriteOnly) || Saida.write(Bytes) != Bytes.size() || !Saida.commit())
+        throw EOrvaErro(QStringLiteral("Não foi possível gravar as configurações em %1: %2")
+                            .arg(QDir::toNativeSeparators(Nome), Saida.errorString()));
 }
 
 bool Gravavel()
@@ -165,6 +166,12 @@ bool Gravavel()
         return Info.isFile() && Info.isWritable();
     const QFileInfo Pasta(Info.absolutePath());
     return Pasta.isDir() && Pasta.isWritable();
+}
+
+QString UsuarioArquivo()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/OrvaSuporte.ini");
 }
 
 } // namespace TConfiguracao

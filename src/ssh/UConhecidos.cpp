@@ -77,8 +77,10 @@ public:
     TVerificacao(const TVerificacao &) = delete;
     TVerificacao &operator=(const TVerificacao &) = delete;
 
+    void ChaveLer();
     void Ler();
     int Conferir();
+    void FixadaConferir(const QString &Fixada) const;
     [[noreturn]] void Recusar() const;
     void Registrar();
     TChaveHost Info;
@@ -106,7 +108,10 @@ void TVerificacao::Ler()
         throw EOrvaErro(
             QStringLiteral("O arquivo de servidores conhecidos \"%1\" não pôde ser lido: %2")
                 .arg(fArquivo, ErroUltimo(fSessao)));
+}
 
+void TVerificacao::ChaveLer()
+{
     fChave = libssh2_session_hostkey(fSessao, &fTamanho, &fTipo);
     if (!fChave)
         throw EOrvaErro(QStringLiteral("Cannot checkup known host"));
@@ -114,6 +119,31 @@ void TVerificacao::Ler()
     Info = {QString::fromLocal8Bit(fHost), fPorta, ChaveTipoNome(fTipo),
             QStringLiteral("SHA256:") +
                 QString::fromLatin1(QByteArray(Hash, 32).toBase64(QByteArray::OmitTrailingEquals))};
+}
+
+void TVerificacao::FixadaConferir(const QString &Fixada) const
+{
+    // ssh-keygen prints the digest in base64 without padding; a copied "=" is forgiven.
+    QString Esperada = Fixada.trimmed();
+    while (Esperada.endsWith(QLatin1Char('=')))
+        Esperada.chop(1);
+    if (!Esperada.startsWith(QLatin1String("SHA256:")))
+        throw EOrvaErro(
+            QStringLiteral("A configuração ServidorBackupChave (\"%1\") não é uma impressão "
+                           "digital SHA-256: ela deve ser escrita como o ssh-keygen -l a mostra, "
+                           "começando por \"SHA256:\". A chave do servidor \"%2\" é %3 %4.")
+                .arg(Fixada, Info.Host, Info.Tipo, Info.ImpressaoDigital));
+    if (Esperada == Info.ImpressaoDigital)
+        return;
+    throw EOrvaErro(
+        QStringLiteral("A chave de identificação do servidor \"%1\" (porta %2) é %3 %4, mas a "
+                       "configuração ServidorBackupChave exige %5. A conexão foi recusada, pois "
+                       "outro computador pode estar se passando pelo servidor. Se a troca foi "
+                       "feita pelo responsável pelo servidor, grave a nova impressão digital em "
+                       "ServidorBackupChave.")
+            .arg(Info.Host)
+            .arg(fPorta)
+            .arg(Info.Tipo, Info.ImpressaoDigital, Esperada));
 }
 
 int TVerificacao::Conferir()
@@ -193,9 +223,14 @@ void TConhecidos::ArquivoDefinir(const QString &Arquivo)
 }
 
 void TConhecidos::Verificar(LIBSSH2_SESSION *Sessao, const QByteArray &Host, int Porta,
-                            const TChaveHostDecisao &Decisao)
+                            const TChaveHostDecisao &Decisao, const QString &Fixada)
 {
     TVerificacao v(Sessao, Host, Porta);
+    v.ChaveLer();
+    if (!Fixada.trimmed().isEmpty()) {
+        v.FixadaConferir(Fixada);
+        return;
+    }
     v.Ler();
     switch (v.Conferir()) {
     case LIBSSH2_KNOWNHOST_CHECK_MATCH:

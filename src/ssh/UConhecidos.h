@@ -24,7 +24,9 @@ public:
 
     // After the handshake: a recorded key that matches goes on; a changed key is refused; an
     // unknown host is put to Decisao (none: refused) and its key recorded once accepted.
+    // With Fixada (a fingerprint "SHA256:..." as ssh-keygen -l prints it) the file is not
+    // consulted: exactly that key goes on, any other is refused, nothing is asked or recorded.
     // Raises EOrvaErro when the connection must not go on.
     static void Verificar(_LIBSSH2_SESSION *Sessao, const QByteArray &Host, int Porta,
-                          const TChaveHostDecisao &Decisao);
+                          const TChaveHostDecisao &Decisao, const QString &Fixada = QString());
 };

@@ -135,7 +135,7 @@ void TLibSSH2::Conectar()
     fEspera->Chegou();
     try {
         SessaoAbrir();
-        TConhecidos::Verificar(fSession, fHost, fPorta, fDecisao);
+        TConhecidos::Verificar(fSession, fHost, fPorta, fDecisao, fChaveFixada);
         fEspera->EtapaDefinir(QStringLiteral("durante a autenticação"));
         Autenticar();
     } catch (...) {

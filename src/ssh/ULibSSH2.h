@@ -44,6 +44,9 @@ public:
     TLibSSH2(const TLibSSH2 &) = delete;
     TLibSSH2 &operator=(const TLibSSH2 &) = delete;
 
+    // The server's key fingerprint ("SHA256:...") that alone is accepted; empty: known hosts.
+    void ChaveFixadaDefinir(const QString &ImpressaoDigital) { fChaveFixada = ImpressaoDigital; }
+
     // Below the minimum means the minimum.
     void TempoLimiteDefinir(int Segundos);
     int TempoLimite() const;
@@ -99,6 +102,7 @@ private:
     QByteArray fPassword;
     QByteArray fPrivateKey;
     TChaveHostDecisao fDecisao;
+    QString fChaveFixada;
     qintptr fSock = -1; // SOCKET on Windows
 
     bool fConectado = false;

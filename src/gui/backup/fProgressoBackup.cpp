@@ -1,10 +1,10 @@
 #include "fProgressoBackup.h"
 
 #include "UEstado.h"
+#include "UExecucaoBackup.h"
 #include "UPassos.h"
 #include "UPerguntasJanela.h"
 #include "URelatoPagina.h"
-#include "UTrabalhoBackup.h"
 #include "fArquivosBackup.h"
 #include "fLoginBD.h"
 #include "fLoginBackup.h"
@@ -37,6 +37,6 @@ void TfrmProgressoBackup::Executar()
 
         TPerguntasJanela Perguntas(TPassos::FormPrincipal());
         TRelatoPagina Relato(*this);
-        TTrabalhoBackup(Perguntas, Relato).Executar(BD, Servidor, Extras);
+        TExecucaoBackup(Perguntas, Relato).Executar(BD, Servidor, Extras);
     });
 }

@@ -3,7 +3,7 @@
 #include "fProgresso.h"
 
 // The backup run page: shows the backup job (dump, show the dump, pack it with the extra
-// files, log in, send, prove) as it runs.
+// files, log in, send, prove) as it runs; the run goes to the history like any other.
 class TfrmProgressoBackup final : public TfrmProgresso
 {
     Q_OBJECT

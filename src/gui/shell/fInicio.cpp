@@ -3,15 +3,18 @@
 
 #include "UAplicacao.h"
 #include "UEstado.h"
+#include "UHistorico.h"
 #include "UMensagem.h"
 #include "UPassos.h"
 
+#include <QDateTime>
 #include <QPushButton>
 
 TfrmInicio::TfrmInicio(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmInicio>())
 {
     ui->setupUi(this);
     ui->lblVersao->setText(Versao());
+    UltimoBackupMostrar();
     TPassos::FormPrincipalDefinir(this);
     TAplicacao::ExcecaoTratadorDefinir(&TfrmInicio::ApplicationEventsException);
 }
@@ -21,6 +24,17 @@ TfrmInicio::~TfrmInicio() = default;
 QString TfrmInicio::Versao()
 {
     return QStringLiteral(ORVA_VERSAO);
+}
+
+void TfrmInicio::UltimoBackupMostrar()
+{
+    bool Aviso = false;
+    ui->lblUltimoBackup->setText(THistorico::UltimoTexto(QDateTime::currentDateTime(), Aviso));
+    // Without a recent proven copy the line warns in red. The padding keeps the accent of its
+    // first letter inside the label.
+    ui->lblUltimoBackup->setStyleSheet(
+        Aviso ? QStringLiteral("font: bold 13px \"Tahoma\"; color: #b00000; padding-top: 3px;")
+              : QStringLiteral("font: 13px \"Tahoma\"; color: #484848; padding-top: 3px;"));
 }
 
 void TfrmInicio::btnAvancarClick()

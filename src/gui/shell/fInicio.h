@@ -6,7 +6,8 @@ namespace Ui {
 class TfrmInicio;
 }
 
-// The welcome page: the main form, the program's version, and the error handler.
+// The welcome page: the main form, the program's version, the last proven backup, and the error
+// handler.
 class TfrmInicio final : public TfrmPasso
 {
     Q_OBJECT
@@ -25,5 +26,7 @@ protected:
     void btnAvancarClick() override;
 
 private:
+    void UltimoBackupMostrar();
+
     std::unique_ptr<Ui::TfrmInicio> ui;
 };

@@ -6,8 +6,9 @@ namespace Ui {
 class TfrmTermino;
 }
 
-// The final page: "Finalizar" advances past the last step, which ends the program.
-class TfrmTermino final : public TfrmPasso
+// The final page: "Finalizar" advances past the last step, which ends the program. A task may
+// add to it (the backup's offers to schedule itself).
+class TfrmTermino : public TfrmPasso
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmTermino)

@@ -14,6 +14,10 @@
 #include "fLoginBackup.h"
 #include "fOpcoes.h"
 #include "fProgressoBackup.h"
+#include "fTerminoBackup.h"
+
+#include "UCofre.h"
+#include "ULoginsSalvos.h"
 
 #include "UEstado.h"
 
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -87,7 +92,10 @@ private:
         auto *Backup = Opcoes->findChild<QRadioButton *>(QStringLiteral("radBackup"));
         if (!Backup || !Backup->isVisible())
             return nullptr;
-        QTest::mouseClick(Backup, Qt::LeftButton);
+        // On the button's circle: a radio button takes clicks on its circle and text only.
+        QTest::mouseClick(Backup, Qt::LeftButton, {}, QPoint(6, Backup->height() / 2));
+        if (!Backup->isChecked())
+            return nullptr;
         QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
 
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBD>();
@@ -134,6 +142,15 @@ private Q_SLOTS:
     {
         QVERIFY(fDir.isValid());
         TConfiguracao::ArquivoDefinir(fDir.filePath(QStringLiteral("sem.ini")));
+        // The schedule's files and the user's settings land here; a systemctl that only notes
+        // what it was asked stands first on PATH, so nothing is really scheduled.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fDir.filePath(QStringLiteral("config"))));
+        const QString Bin = fDir.filePath(QStringLiteral("bin"));
+        TesteGravar(Bin + QStringLiteral("/systemctl"),
+                    "#!/bin/sh\necho \"$*\" >> '" + Bin.toUtf8() + "/systemctl.log'\n");
+        QFile::setPermissions(Bin + QStringLiteral("/systemctl"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(Bin) + ':' + qgetenv("PATH"));
         TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         TarefasRegistrar();
         fInicio = std::make_unique<TfrmInicio>();
@@ -296,6 +313,119 @@ private Q_SLOTS:
             QFile::remove(
                 TSSHDTeste::Home() + QStringLiteral("/backup/") +
                 QFileInfo(TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome())).fileName());
+    }
+
+    // "Agendar este backup" on the final page: the logins saved where the settings can be
+    // written, the passwords only in the credential store, the daily run registered; without a
+    // store the user is told and nothing is scheduled.
+    void agendar_data()
+    {
+        QTest::addColumn<bool>("Cofre");
+        QTest::addColumn<bool>("Protegida"); // the program's settings cannot be written
+        // Without a session bus first: once one was reached, the process keeps it.
+        QTest::newRow("sem cofre") << false << false;
+        QTest::newRow("cofre") << true << false;
+        QTest::newRow("configuração do programa protegida") << true << true;
+    }
+    void agendar()
+    {
+        QFETCH(bool, Cofre);
+        QFETCH(bool, Protegida);
+        if (Cofre && qEnvironmentVariable("ORVA_COFRE_TESTE") != QLatin1String("1"))
+            QSKIP("sem um Secret Service (dbus-run-session e gnome-keyring)");
+        const QByteArray Sessao = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray Tela = qgetenv("DISPLAY");
+        const auto Restaurar = qScopeGuard([&] {
+            if (!Sessao.isEmpty())
+                qputenv("DBUS_SESSION_BUS_ADDRESS", Sessao);
+            if (!Tela.isEmpty())
+                qputenv("DISPLAY", Tela);
+            TConfiguracao::ArquivoDefinir(fDir.filePath(QStringLiteral("sem.ini")));
+        });
+        if (!Cofre) {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            qunsetenv("DISPLAY");
+        }
+        const QString Programa = Protegida
+                                     ? fDir.filePath(QStringLiteral("sem-pasta/OrvaSuporte.ini"))
+                                     : fDir.filePath(QStringLiteral("sem.ini"));
+        TConfiguracao::ArquivoDefinir(Programa);
+        const QString Ini = Protegida ? TConfiguracao::UsuarioArquivo() : Programa;
+        const QString Unidades = fDir.filePath(QStringLiteral("config/systemd/user"));
+        const auto Limpar = qScopeGuard([&] {
+            QFile::remove(Ini);
+            QDir(Unidades).removeRecursively();
+            QFile::remove(fDir.filePath(QStringLiteral("bin/systemctl.log")));
+        });
+
+        TTesteRespostas Respostas;
+        Respostas.ModaisFechar(true);
+        TfrmProgressoBackup *Run = Percorrer(Certos());
+        QVERIFY(Run);
+        QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
+                                  QStringLiteral("O backup foi enviado com sucesso"), 60000);
+        QVERIFY(Run->btnAvancar->isEnabled());
+        fTemporarios << Run->DumpNome() << TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome());
+        QFile::remove(
+            TSSHDTeste::Home() + QStringLiteral("/backup/") +
+            QFileInfo(TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome())).fileName());
+        QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
+        TfrmTerminoBackup *Termino = nullptr;
+        QCOMPARE(TesteErro([&] { Termino = TPassos::PassoObter<TfrmTerminoBackup>(); }), QString());
+        QVERIFY(Termino->isVisible());
+        TesteCampo<QTimeEdit>(Termino, "edtHora")->setTime(QTime(3, 15));
+        QTest::mouseClick(TesteCampo<QPushButton>(Termino, "btnAgendar"), Qt::LeftButton);
+
+        QCOMPARE(Respostas.Mensagens.size(), 1);
+        const TTesteRespostas::TMensagem Aviso = Respostas.Mensagens.first();
+        // The logins are saved, never a password.
+        const QByteArray Salvo = TesteLer(Ini);
+        for (const QString &Linha :
+             {QStringLiteral("Empresa=Minha Empresa"), QStringLiteral("BancoDados=") + fBD,
+              QStringLiteral("BDUsuario=") + fBanco->Usuario(),
+              QStringLiteral("ServidorBackupUsuario=") + TSSHDTeste::Usuario(),
+              QStringLiteral("ArquivosExtras=") + fArquivo + QLatin1Char(';') + fPasta})
+            QVERIFY2(Salvo.contains(Linha.toUtf8()), Salvo.constData());
+        QVERIFY(!Salvo.contains(fBanco->Senha().toUtf8()));
+        QVERIFY(!Salvo.contains(TSSHDTeste::Senha().toUtf8()));
+        QVERIFY2(Aviso.Texto.contains(QDir::toNativeSeparators(Ini)), qPrintable(Aviso.Texto));
+        QCOMPARE(Aviso.Texto.contains(QStringLiteral("não pode ser alterado")), Protegida);
+        const QString Servico = Unidades + QStringLiteral("/orvasuporte-backup.service");
+        if (!Cofre) {
+            QCOMPARE(Aviso.Flags, int(MB_ICONWARNING));
+            QVERIFY2(Aviso.Texto.contains(QStringLiteral("As senhas não foram guardadas")) &&
+                         Aviso.Texto.contains(QStringLiteral("não foi agendado")),
+                     qPrintable(Aviso.Texto));
+            QVERIFY(!QFile::exists(Servico));
+            return;
+        }
+
+        QCOMPARE(Aviso.Flags, int(MB_ICONINFORMATION));
+        QVERIFY2(
+            Aviso.Texto.contains(QStringLiteral("Backup agendado para todos os dias às 03:15")),
+            qPrintable(Aviso.Texto));
+        QCOMPARE(TesteCampo<QLabel>(Termino, "lblAgenda")->text(),
+                 QStringLiteral("Backup agendado para todos os dias às 03:15."));
+        QVERIFY2(TesteLer(Servico).contains(" backup --ini \"" + Ini.toUtf8() + '"'),
+                 TesteLer(Servico).constData());
+        QVERIFY(TesteLer(Unidades + QStringLiteral("/orvasuporte-backup.timer"))
+                    .contains("OnCalendar=*-*-* 03:15:00\n"));
+        QVERIFY(TesteLer(fDir.filePath(QStringLiteral("bin/systemctl.log")))
+                    .contains("--user enable --now orvasuporte-backup.timer"));
+        const TLoginsSalvos Logins = TLoginsSalvos::De(
+            TBDUsuario(QStringLiteral("Minha Empresa"), fBD, fBanco->Host(), fBanco->Porta(),
+                       fBanco->Usuario(), QString()),
+            TBackupUsuario(TSSHDTeste::Host(), QString::number(TSSHDTeste::Porta()),
+                           TSSHDTeste::Usuario(), QString()),
+            {});
+        const std::unique_ptr<TCofre> Senhas = TCofre::Sistema(30);
+        const auto Esquecer = qScopeGuard([&] {
+            Senhas->Remover(Logins.BDSenhaChave());
+            Senhas->Remover(Logins.ServidorSenhaChave());
+        });
+        QCOMPARE(Senhas->Ler(Logins.BDSenhaChave()), std::optional<QString>(fBanco->Senha()));
+        QCOMPARE(Senhas->Ler(Logins.ServidorSenhaChave()),
+                 std::optional<QString>(TSSHDTeste::Senha()));
     }
 };
 

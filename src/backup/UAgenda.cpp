@@ -1,0 +1,207 @@
+#include "UAgenda.h"
+
+#include "UErro.h"
+#include "UExecUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+using TAgenda::TResultado;
+
+QString Nativo(const QString &Caminho)
+{
+    return QDir::toNativeSeparators(Caminho);
+}
+
+// One argument of a systemd command line: quoted, with systemd's own specifiers escaped.
+[[maybe_unused]] QString SystemdArgumento(const QString &Texto)
+{
+    QString r = Texto;
+    r.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    r.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    r.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    r.replace(QLatin1Char('$'), QStringLiteral("$$"));
+    return QLatin1Char('"') + r + QLatin1Char('"');
+}
+
+QString Servico()
+{
+    return TAgenda::Pasta() + QLatin1Char('/') + QLatin1String(TAgenda::Nome) +
+           QStringLiteral(".service");
+}
+
+QString Temporizador()
+{
+    return TAgenda::Pasta() + QLatin1Char('/') + QLatin1String(TAgenda::Nome) +
+           QStringLiteral(".timer");
+}
+
+void Escrever(const QString &Arquivo, const QString &Texto)
+{
+    QSaveFile f(Arquivo);
+    const QByteArray Bytes = Texto.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size() || !f.commit())
+        throw EOrvaErro(QStringLiteral("Não foi possível gravar o agendamento em %1: %2")
+                            .arg(Nativo(Arquivo), f.errorString()));
+}
+
+// Runs systemctl --user with Argumentos; empty when it worked, else why not.
+QString Systemctl(const QStringList &Argumentos)
+{
+    const QString Programa = TExecUtils::ProgramaLocalizar({QStringLiteral("systemctl")});
+    if (Programa.isEmpty())
+        return QStringLiteral("o systemctl não foi encontrado");
+    const TExecResultado r = TExecUtils::ExecuteAndWait(
+        Programa, QStringList{QStringLiteral("--user")} + Argumentos, QString(), false);
+    if (r.Sucesso())
+        return QString();
+    const QString Saida = r.Saida.trimmed();
+    return Saida.isEmpty() ? r.FimMensagem(Programa) : Saida;
+}
+
+QString Ativacao()
+{
+    return QStringLiteral(
+               "systemctl --user daemon-reload && systemctl --user enable --now %1.timer")
+        .arg(QLatin1String(TAgenda::Nome));
+}
+
+// The systemd side: both units written, then the user's manager told when it can be reached.
+[[maybe_unused]] TResultado Systemd(const QTime *Hora, const QString &Comando)
+{
+    TResultado r;
+    const QString Timer = QLatin1String(TAgenda::Nome) + QStringLiteral(".timer");
+    if (!Hora) {
+        const bool Havia = QFileInfo::exists(Temporizador()) || QFileInfo::exists(Servico());
+        const QString Motivo =
+            Havia ? Systemctl({QStringLiteral("disable"), QStringLiteral("--now"), Timer})
+                  : QString();
+        for (const QString &Arquivo : {Temporizador(), Servico()})
+            if (QFileInfo::exists(Arquivo)) {
+                if (!QFile::remove(Arquivo))
+                    throw EOrvaErro(
+                        QStringLiteral("Não foi possível remover %1").arg(Nativo(Arquivo)));
+                r.Arquivos << Arquivo;
+            }
+        if (Havia)
+            Systemctl({QStringLiteral("daemon-reload")});
+        r.Ativa = Motivo.isEmpty();
+        r.Mensagem = !Havia    ? QStringLiteral("Não havia backup agendado.")
+                     : r.Ativa ? QStringLiteral("O backup agendado foi removido.")
+                               : QStringLiteral("Os arquivos do agendamento foram removidos, mas o "
+                                                "systemd não pôde ser avisado (%1); ele deixa de "
+                                                "rodar o backup no próximo início da sessão.")
+                                     .arg(Motivo);
+        return r;
+    }
+
+    if (!QDir().mkpath(TAgenda::Pasta()))
+        throw EOrvaErro(
+            QStringLiteral("Não foi possível criar a pasta %1").arg(Nativo(TAgenda::Pasta())));
+    Escrever(Servico(), QStringLiteral("[Unit]\n"
+                                       "Description=OrvaSuporte: backup do banco de dados\n"
+                                       "\n"
+                                       "[Service]\n"
+                                       "Type=oneshot\n"
+                                       "Nice=10\n"
+                                       // A stop reaches the program alone, which stops
+                                       // its tools and cleans up.
+                                       "KillMode=mixed\n"
+                                       "ExecStart=%1\n")
+                            .arg(Comando));
+    Escrever(Temporizador(), QStringLiteral("[Unit]\n"
+                                            "Description=OrvaSuporte: backup diário às %1\n"
+                                            "\n"
+                                            "[Timer]\n"
+                                            "OnCalendar=*-*-* %1:00\n"
+                                            "Persistent=true\n"
+                                            "\n"
+                                            "[Install]\n"
+                                            "WantedBy=timers.target\n")
+                                 .arg(Hora->toString(QStringLiteral("HH:mm"))));
+    r.Arquivos = QStringList{Servico(), Temporizador()};
+    QString Motivo = Systemctl({QStringLiteral("daemon-reload")});
+    if (Motivo.isEmpty())
+        Motivo = Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), Timer});
+    r.Ativa = Motivo.isEmpty();
+    if (r.Ativa)
+        r.Mensagem = QStringLiteral("Backup agendado para todos os dias às %1 (temporizador %2 "
+                                    "do systemd do usuário). Para que ele rode também sem uma "
+                                    "sessão aberta: loginctl enable-linger")
+                         .arg(Hora->toString(QStringLiteral("HH:mm")), Timer);
+    else
+        r.Mensagem = QStringLiteral("Os arquivos do agendamento foram gravados em %1, mas não "
+                                    "puderam ser ativados (%2): o backup ainda não está "
+                                    "agendado. Ative-o numa sessão do usuário com: %3")
+                         .arg(Nativo(TAgenda::Pasta()), Motivo, Ativacao());
+    return r;
+}
+
+// The one place that knows the system's scheduler. Hora null: remove.
+TResultado Agendador(const QTime *Hora, const QString &Programa, const QString &Ini)
+{
+#ifdef Q_OS_WIN
+    // The Task Scheduler keeps one task of the user's; /F replaces or deletes without asking.
+    const QString Tarefa = QStringLiteral("OrvaSuporte\\Backup");
+    QStringList Argumentos;
+    if (Hora)
+        Argumentos = {
+            QStringLiteral("/Create"),
+            QStringLiteral("/F"),
+            QStringLiteral("/SC"),
+            QStringLiteral("DAILY"),
+            QStringLiteral("/ST"),
+            Hora->toString(QStringLiteral("HH:mm")),
+            QStringLiteral("/TN"),
+            Tarefa,
+            QStringLiteral("/TR"),
+            QStringLiteral("\"%1\" backup --ini \"%2\"").arg(Nativo(Programa), Nativo(Ini))};
+    else
+        Argumentos = {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"),
+                      Tarefa};
+    const TExecResultado Execucao =
+        TExecUtils::ExecuteAndWait(QStringLiteral("schtasks.exe"), Argumentos, QString(), false);
+    TResultado r;
+    r.Ativa = Execucao.Sucesso();
+    r.Mensagem = r.Ativa ? (Hora ? QStringLiteral("Backup agendado para todos os dias às %1 "
+                                                  "(Agendador de Tarefas: %2).")
+                                       .arg(Hora->toString(QStringLiteral("HH:mm")), Tarefa)
+                                 : QStringLiteral("O backup agendado foi removido."))
+                         : QStringLiteral("O Agendador de Tarefas recusou o pedido: %1")
+                               .arg(Execucao.FalhaMensagem(QStringLiteral("schtasks.exe")));
+    return r;
+#else
+    const QString Comando = QStringList{SystemdArgumento(QFileInfo(Programa).absoluteFilePath()),
+                                        QStringLiteral("backup"), QStringLiteral("--ini"),
+                                        SystemdArgumento(QFileInfo(Ini).absoluteFilePath())}
+                                .join(QLatin1Char(' '));
+    return Systemd(Hora, Comando);
+#endif
+}
+
+} // namespace
+
+namespace TAgenda {
+
+QString Pasta()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/systemd/user");
+}
+
+TResultado Registrar(const QTime &Hora, const QString &Ini, const QString &Programa)
+{
+    return Agendador(&Hora, Programa, Ini);
+}
+
+TResultado Remover()
+{
+    return Agendador(nullptr, QString(), QString());
+}
+
+} // namespace TAgenda

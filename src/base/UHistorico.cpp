@@ -1,0 +1,201 @@
+#include "UHistorico.h"
+
+#include "UErro.h"
+#include "UTexto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+// Local time with its offset, so a line reads the same on any machine.
+QString Momento(const QDateTime &Data)
+{
+    if (!Data.isValid())
+        return QString();
+    return Data.toOffsetFromUtc(Data.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString DataTexto(const QDateTime &Data)
+{
+    return Data.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+void PastaCriar()
+{
+    if (!QDir().mkpath(THistorico::Pasta()))
+        throw EOrvaErro(QStringLiteral("Não foi possível criar a pasta %1")
+                            .arg(QDir::toNativeSeparators(THistorico::Pasta())));
+}
+
+} // namespace
+
+QByteArray TRegistroBackup::Json() const
+{
+    QJsonObject Objeto;
+    Objeto.insert(QStringLiteral("inicio"), Momento(Inicio));
+    Objeto.insert(QStringLiteral("fim"), Momento(Fim));
+    Objeto.insert(QStringLiteral("banco"), Banco);
+    Objeto.insert(QStringLiteral("arquivo"), Arquivo);
+    Objeto.insert(QStringLiteral("tamanho"), double(Tamanho));
+    Objeto.insert(QStringLiteral("sha512"), Sha512);
+    Objeto.insert(QStringLiteral("resultado"), Resultado);
+    Objeto.insert(QStringLiteral("mensagem"), Mensagem);
+    return QJsonDocument(Objeto).toJson(QJsonDocument::Compact);
+}
+
+std::optional<TRegistroBackup> TRegistroBackup::Ler(const QByteArray &Linha)
+{
+    const QJsonDocument Documento = QJsonDocument::fromJson(Linha);
+    if (!Documento.isObject())
+        return std::nullopt;
+    const QJsonObject o = Documento.object();
+    TRegistroBackup r;
+    r.Inicio = QDateTime::fromString(o.value(QStringLiteral("inicio")).toString(), Qt::ISODate);
+    r.Fim = QDateTime::fromString(o.value(QStringLiteral("fim")).toString(), Qt::ISODate);
+    r.Banco = o.value(QStringLiteral("banco")).toString();
+    r.Arquivo = o.value(QStringLiteral("arquivo")).toString();
+    r.Tamanho = qint64(o.value(QStringLiteral("tamanho")).toDouble());
+    r.Sha512 = o.value(QStringLiteral("sha512")).toString();
+    r.Resultado = o.value(QStringLiteral("resultado")).toString();
+    r.Mensagem = o.value(QStringLiteral("mensagem")).toString();
+    if (!r.Fim.isValid() || r.Resultado.isEmpty())
+        return std::nullopt;
+    return r;
+}
+
+namespace THistorico {
+
+QString Pasta()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString Arquivo()
+{
+    return Pasta() + QStringLiteral("/historico.jsonl");
+}
+
+void Registrar(const TRegistroBackup &Registro)
+{
+    PastaCriar();
+    QFile f(Arquivo());
+    // One write of a whole line: runs of other databases may append at the same time.
+    const QByteArray Linha = Registro.Json() + '\n';
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(Linha) != Linha.size() ||
+        !f.flush())
+        throw EOrvaErro(QStringLiteral("Não foi possível gravar o histórico de backups em %1: %2")
+                            .arg(QDir::toNativeSeparators(Arquivo()), f.errorString()));
+}
+
+QList<TRegistroBackup> Ler()
+{
+    QList<TRegistroBackup> Registros;
+    QFile f(Arquivo());
+    if (!f.open(QIODevice::ReadOnly))
+        return Registros;
+    while (!f.atEnd()) {
+        const QByteArray Linha = f.readLine().trimmed();
+        if (const std::optional<TRegistroBackup> r = TRegistroBackup::Ler(Linha))
+            Registros << *r;
+    }
+    return Registros;
+}
+
+std::optional<TRegistroBackup> UltimoComprovado()
+{
+    std::optional<TRegistroBackup> Ultimo;
+    for (const TRegistroBackup &r : Ler())
+        if (r.Valido() && (!Ultimo || r.Fim >= Ultimo->Fim))
+            Ultimo = r;
+    return Ultimo;
+}
+
+QString Tabela(const QList<TRegistroBackup> &Registros)
+{
+    if (Registros.isEmpty())
+        return QStringLiteral("Nenhum backup registrado em %1\n")
+            .arg(QDir::toNativeSeparators(Arquivo()));
+    const QStringList Titulos = {QStringLiteral("Início"),  QStringLiteral("Duração"),
+                                 QStringLiteral("Banco"),   QStringLiteral("Resultado"),
+                                 QStringLiteral("Tamanho"), QStringLiteral("Arquivo"),
+                                 QStringLiteral("Mensagem")};
+    QList<QStringList> Linhas{Titulos};
+    for (const TRegistroBackup &r : Registros) {
+        const qint64 Segundos = r.Inicio.isValid() ? r.Inicio.secsTo(r.Fim) : 0;
+        QString Mensagem = r.Mensagem;
+        Mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        Linhas << QStringList{DataTexto(r.Inicio.isValid() ? r.Inicio : r.Fim),
+                              QStringLiteral("%1 s").arg(Segundos),
+                              r.Banco,
+                              r.Resultado,
+                              r.Tamanho > 0 ? TTexto::Tamanho(r.Tamanho) : QString(),
+                              r.Arquivo,
+                              Mensagem};
+    }
+    QList<int> Larguras(Titulos.size(), 0);
+    for (const QStringList &Linha : Linhas)
+        for (int i = 0; i < Linha.size(); ++i)
+            Larguras[i] = qMax(Larguras[i], int(Linha.at(i).size()));
+    QString Texto;
+    for (const QStringList &Linha : Linhas) {
+        QString Campos;
+        for (int i = 0; i < Linha.size(); ++i)
+            Campos +=
+                i + 1 < Linha.size() ? Linha.at(i).leftJustified(Larguras.at(i) + 2) : Linha.at(i);
+        Texto += Campos.trimmed() + QLatin1Char('\n');
+    }
+    return Texto;
+}
+
+QString UltimoTexto(const QDateTime &Agora, bool &Aviso)
+{
+    const std::optional<TRegistroBackup> Ultimo = UltimoComprovado();
+    if (!Ultimo) {
+        Aviso = true;
+        return QStringLiteral("Último backup comprovado: nenhum registrado neste computador. "
+                              "Faça um backup.");
+    }
+    Aviso = Ultimo->Fim.secsTo(Agora) > 2 * 24 * 3600;
+    QString Texto = QStringLiteral("Último backup comprovado: %1 — %2")
+                        .arg(DataTexto(Ultimo->Fim), Ultimo->Banco);
+    if (Aviso)
+        Texto += QStringLiteral(" (há mais de dois dias: faça um backup)");
+    return Texto;
+}
+
+QString LogArquivo()
+{
+    return Pasta() + QStringLiteral("/backup.log");
+}
+
+void LogRodar()
+{
+    const QString Log = LogArquivo();
+    if (QFileInfo(Log).size() < LogLimite)
+        return;
+    const auto Antigo = [&](int n) { return Log + QLatin1Char('.') + QString::number(n); };
+    QFile::remove(Antigo(LogAntigos));
+    for (int n = LogAntigos - 1; n >= 1; --n)
+        QFile::rename(Antigo(n), Antigo(n + 1));
+    QFile::rename(Log, Antigo(1));
+}
+
+void LogEscrever(const QString &Linha)
+{
+    if (!QDir().mkpath(Pasta()))
+        return;
+    QFile f(LogArquivo());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + Linha +
+             QLatin1Char('\n'))
+                .toUtf8());
+}
+
+} // namespace THistorico

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "fTermino.h"
+
+#include <memory>
+
+namespace Ui {
+class TfrmTerminoBackup;
+}
+
+// The final page of the backup tasks: "Agendar este backup" saves the logins (the passwords in
+// the system's credential store) and registers the daily run without the wizard.
+class TfrmTerminoBackup final : public TfrmTermino
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmTerminoBackup)
+
+public:
+    explicit TfrmTerminoBackup(QWidget *Dono = nullptr);
+    ~TfrmTerminoBackup() override;
+
+private:
+    void btnAgendarClick();
+    // The settings file the schedule runs with: the program's own, or the user's copy of it
+    // where the program's cannot be written (Texto then says so).
+    static QString Destino(QStringList &Texto);
+
+    QWidget *fPainel;
+    std::unique_ptr<Ui::TfrmTerminoBackup> ui;
+};

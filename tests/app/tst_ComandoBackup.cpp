@@ -1,0 +1,597 @@
+#include "U7Zip.h"
+#include "UBDUtils.h"
+#include "UCofre.h"
+#include "UConfiguracao.h"
+#include "UExecucaoBackup.h"
+#include "UHistorico.h"
+#include "ULoginsSalvos.h"
+#include "UMariaDBTeste.h"
+#include "USSHDTeste.h"
+#include "UTesteBase.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct TSaida
+{
+    int Codigo = -1;
+    QString Saida;
+    QString Erro;
+};
+
+// A local port nobody listens on.
+int PortaFechada()
+{
+    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Endereco{};
+    Endereco.sin_family = AF_INET;
+    Endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Tamanho = sizeof Endereco;
+    bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho);
+    getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho);
+    close(Socket);
+    return ntohs(Endereco.sin_port);
+}
+
+QStringList Itens(const QString &Pasta)
+{
+    return QDir(Pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                 QDir::Name);
+}
+
+// Reads the child's standard output until Texto shows up (or it ends); what was read is kept.
+bool Aguardar(QProcess &Processo, QByteArray &Lido, const QByteArray &Texto)
+{
+    QDeadlineTimer Limite(120000);
+    while (!Lido.contains(Texto)) {
+        if (Processo.state() == QProcess::NotRunning || Limite.hasExpired())
+            return false;
+        Processo.waitForReadyRead(200);
+        Lido += Processo.readAllStandardOutput();
+    }
+    return true;
+}
+
+} // namespace
+
+// The program itself, run as a scheduler or a script runs it: no display, settings from an INI,
+// passwords on standard input or in the system's credential store.
+class tst_ComandoBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fDir;
+    QString fIni;     // in a folder with a space, as a user's settings folder may be
+    QString fConfig;  // XDG_CONFIG_HOME of the program: known_hosts and the systemd folder
+    QString fDados;   // the program's data folder: history, log, dumps
+    QString fArquivo; // an extra file
+    std::unique_ptr<TMariaDBTeste> fBanco;
+    QString fBD;
+    QProcessEnvironment fAmbiente;
+
+    static QString Remoto() { return TSSHDTeste::Home() + QStringLiteral("/backup"); }
+    QString Historico() const { return fDados + QStringLiteral("/historico.jsonl"); }
+    QString Privada() const { return fDados + QStringLiteral("/backup"); }
+
+    QList<TRegistroBackup> Registros() const
+    {
+        QList<TRegistroBackup> Lista;
+        const QList<QByteArray> Linhas = TesteLer(Historico()).split('\n');
+        for (const QByteArray &Linha : Linhas)
+            if (const auto r = TRegistroBackup::Ler(Linha))
+                Lista << *r;
+        return Lista;
+    }
+
+    // The saved logins; Extras are written as they stand.
+    void IniGravar(const QByteArray &Extras = QByteArray())
+    {
+        QByteArray Texto = "[OrvaSuporte]\n"
+                           "Empresa=Empresa Agendada\n"
+                           "BancoDados=" +
+                           fBD.toUtf8() + "\nBDHost=" + fBanco->Host().toUtf8() +
+                           "\nBDPorta=" + fBanco->Porta().toUtf8() +
+                           "\nBDUsuario=" + fBanco->Usuario().toUtf8() +
+                           "\nServidorBackup=" + TSSHDTeste::Host().toUtf8() +
+                           "\nServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()) +
+                           "\nServidorBackupUsuario=" + TSSHDTeste::Usuario().toUtf8() +
+                           "\nArquivosExtras=" + fArquivo.toUtf8() + '\n';
+        TesteGravar(fIni, Texto + Extras);
+    }
+    static QByteArray Fixar(const QString &Impressao)
+    {
+        return "ServidorBackupChave=" + Impressao.toUtf8() + '\n';
+    }
+
+    QByteArray Senhas(const QString &BD, const QString &Servidor) const
+    {
+        return (BD + QLatin1Char('\n') + Servidor + QLatin1Char('\n')).toUtf8();
+    }
+    QByteArray SenhasCertas() const { return Senhas(fBanco->Senha(), TSSHDTeste::Senha()); }
+
+    QProcess *Iniciar(QProcess &Processo, const QStringList &Argumentos,
+                      const QByteArray &Entrada = QByteArray(),
+                      const QProcessEnvironment &Ambiente = QProcessEnvironment())
+    {
+        Processo.setProcessEnvironment(Ambiente.isEmpty() ? fAmbiente : Ambiente);
+        Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
+        Processo.waitForStarted();
+        Processo.write(Entrada);
+        Processo.closeWriteChannel();
+        return &Processo;
+    }
+
+    TSaida Rodar(const QStringList &Argumentos, const QByteArray &Entrada = QByteArray(),
+                 const QProcessEnvironment &Ambiente = QProcessEnvironment())
+    {
+        QProcess Processo;
+        Iniciar(Processo, Argumentos, Entrada, Ambiente);
+        if (!Processo.waitForFinished(180000) || Processo.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {Processo.exitCode(), QString::fromUtf8(Processo.readAllStandardOutput()),
+                QString::fromUtf8(Processo.readAllStandardError())};
+    }
+
+    TSaida Backup(const QByteArray &Entrada = QByteArray())
+    {
+        return Rodar({QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                      QStringLiteral("--senhas-stdin")},
+                     Entrada.isNull() ? SenhasCertas() : Entrada);
+    }
+
+    // Standard error holds one line.
+    static bool UmaLinha(const QString &Erro)
+    {
+        return Erro.endsWith(QLatin1Char('\n')) && Erro.count(QLatin1Char('\n')) == 1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(fDir.isValid());
+        fIni = fDir.filePath(QStringLiteral("minhas configurações/Orva Suporte.ini"));
+        fConfig = fDir.filePath(QStringLiteral("config"));
+        fDados = fDir.filePath(QStringLiteral("dados/Orva Sistemas/OrvaSuporte"));
+        fArquivo = fDir.filePath(QStringLiteral("extras/contrato assinado.pdf"));
+        TesteGravar(fArquivo, QByteArray(50000, 'c') + "fim");
+        QVERIFY(QDir().mkpath(Remoto()));
+        TSSHDTeste::Possuir(Remoto());
+
+        fAmbiente = QProcessEnvironment::systemEnvironment();
+        fAmbiente.insert(QStringLiteral("HOME"), fDir.filePath(QStringLiteral("home")));
+        fAmbiente.insert(QStringLiteral("XDG_CONFIG_HOME"), fConfig);
+        fAmbiente.insert(QStringLiteral("XDG_DATA_HOME"), fDir.filePath(QStringLiteral("dados")));
+        fAmbiente.insert(QStringLiteral("TMPDIR"), fDir.filePath(QStringLiteral("tmp")));
+        QVERIFY(QDir().mkpath(fDir.filePath(QStringLiteral("tmp"))));
+
+        fBanco = std::make_unique<TMariaDBTeste>();
+        fBD = fBanco->BancoCriar(QStringLiteral("agendado"));
+        fBanco->AdminExecutar(
+            QStringLiteral("CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, "
+                           "nome VARCHAR(80), saldo DECIMAL(12,2)) ENGINE=InnoDB;"
+                           "INSERT INTO cliente (nome, saldo) VALUES ('Açougue São João', 10.50),"
+                           " ('Padaria \"Pão\"', -3.25);"
+                           "CREATE TABLE nota (id INT PRIMARY KEY, xml TEXT) ENGINE=MyISAM;"
+                           "INSERT INTO nota VALUES (1, '<nf>1</nf>');"),
+            fBD);
+    }
+
+    void init()
+    {
+        // Every case starts with no history, no known hosts and nothing of the program's.
+        QDir(fDir.filePath(QStringLiteral("dados"))).removeRecursively();
+        QDir(fConfig).removeRecursively();
+        IniGravar(Fixar(TSSHDTeste::ChaveImpressaoDigital()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (fBanco)
+            fBanco->BancoRemover(fBD);
+    }
+
+    // A run with the pinned key and no known_hosts at all: proven, restorable, one receipt.
+    void backupComprovado()
+    {
+        const QStringList NoServidor = Itens(Remoto());
+        const TSaida r = Backup();
+        QVERIFY2(r.Codigo == 0, qPrintable(r.Erro));
+        QCOMPARE(r.Erro, QString());
+        for (const char *Etapa : {"[1/4] Criando o backup", "[2/4] Preparando para o upload",
+                                  "[3/4] Fazendo login na nuvem",
+                                  "[4/4] Enviando o backup para a nuvem", "Backup comprovado: "})
+            QVERIFY2(r.Saida.contains(QString::fromUtf8(Etapa)), qPrintable(r.Saida));
+        QVERIFY(!QFile::exists(fConfig + QStringLiteral("/OrvaSuporte/known_hosts")));
+
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 1);
+        const TRegistroBackup &Recibo = Lista.first();
+        QCOMPARE(Recibo.Resultado, QStringLiteral("comprovado"));
+        QCOMPARE(Recibo.Banco, fBD);
+        QVERIFY(Recibo.Inicio.isValid() && Recibo.Inicio <= Recibo.Fim);
+        QVERIFY(Recibo.Mensagem.isEmpty());
+        QVERIFY2(Recibo.Arquivo.startsWith(QStringLiteral("backup_empresa_agendada_")),
+                 qPrintable(Recibo.Arquivo));
+        QStringList Novos = Itens(Remoto());
+        for (const QString &Antigo : NoServidor)
+            Novos.removeOne(Antigo);
+        QCOMPARE(Novos, QStringList{Recibo.Arquivo});
+
+        const QString NoRemoto = Remoto() + QLatin1Char('/') + Recibo.Arquivo;
+        const auto Remover = qScopeGuard([&] { QFile::remove(NoRemoto); });
+        const QByteArray Bytes = TesteLer(NoRemoto);
+        QCOMPARE(Recibo.Tamanho, qint64(Bytes.size()));
+        QCOMPARE(Recibo.Sha512.toLatin1(),
+                 QCryptographicHash::hash(Bytes, QCryptographicHash::Sha512).toHex());
+        QVERIFY(r.Saida.contains(Recibo.Sha512));
+
+        // The copy on the server unpacks to the extra file and a dump that restores the database.
+        const QString Extraido = fDir.filePath(QStringLiteral("extraido"));
+        QDir(Extraido).removeRecursively();
+        T7Zip().Extrair(NoRemoto, Extraido);
+        QCOMPARE(TesteLer(Extraido + QStringLiteral("/contrato assinado.pdf")), TesteLer(fArquivo));
+        const QStringList Dumps = QDir(Extraido).entryList({QStringLiteral("*.sql")});
+        QCOMPARE(Dumps.size(), 1);
+        const QString Restaurado = fBanco->BancoCriar(QStringLiteral("restaurado"));
+        const auto Apagar = qScopeGuard([&] { fBanco->BancoRemover(Restaurado); });
+        TBDUtils(fBanco->Login(Restaurado))
+            .ExecutarArquivo(Extraido + QLatin1Char('/') + Dumps.first());
+        const auto Original = fBanco->Checksums(fBD);
+        QCOMPARE(Original.size(), 2);
+        QCOMPARE(fBanco->Checksums(Restaurado), Original);
+
+        // The receipt as the user reads it, and the log of the run beside it.
+        const TSaida Tabela = Rodar({QStringLiteral("historico")});
+        QCOMPARE(Tabela.Codigo, 0);
+        const QStringList Linhas = Tabela.Saida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(Linhas.size(), 2);
+        QVERIFY2(Linhas.at(0).startsWith(QStringLiteral("Início")), qPrintable(Linhas.at(0)));
+        for (const QString &Parte : {fBD, QStringLiteral("comprovado"), Recibo.Arquivo})
+            QVERIFY2(Linhas.at(1).contains(Parte), qPrintable(Linhas.at(1)));
+        const QString Log = QString::fromUtf8(TesteLer(fDados + QStringLiteral("/backup.log")));
+        QVERIFY2(Log.contains(QStringLiteral("[4/4] Enviando o backup para a nuvem")) &&
+                     Log.contains(QStringLiteral("Backup comprovado: ")),
+                 qPrintable(Log));
+    }
+
+    // Each failure: exit 1, its reason in one line on standard error, a history line that is
+    // not a backup, and nothing new on the server.
+    void falhas_data()
+    {
+        QTest::addColumn<QString>("Caso");
+        QTest::addColumn<QString>("Motivo");
+        QTest::newRow("senha do banco") << "banco"
+                                        << "Access denied";
+        QTest::newRow("senha do servidor") << "senha"
+                                           << "Authentication by password failed";
+        QTest::newRow("servidor inacessível") << "inacessivel"
+                                              << "Could not connect";
+        QTest::newRow("chave desconhecida")
+            << "desconhecida"
+            << "ServidorBackupChave=" + TSSHDTeste::ChaveImpressaoDigital();
+        QTest::newRow("chave fixada diferente") << "diferente"
+                                                << "a configuração ServidorBackupChave exige";
+    }
+    void falhas()
+    {
+        QFETCH(QString, Caso);
+        QFETCH(QString, Motivo);
+        QByteArray Entrada = SenhasCertas();
+        if (Caso == QLatin1String("banco"))
+            Entrada = Senhas(QStringLiteral("errada"), TSSHDTeste::Senha());
+        else if (Caso == QLatin1String("senha"))
+            Entrada = Senhas(fBanco->Senha(), QStringLiteral("errada"));
+        else if (Caso == QLatin1String("inacessivel"))
+            TesteGravar(fIni, TesteLer(fIni).replace(
+                                  "ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
+                                  "ServidorBackupPorta=" + QByteArray::number(PortaFechada())));
+        else if (Caso == QLatin1String("desconhecida"))
+            IniGravar();
+        else if (Caso == QLatin1String("diferente"))
+            IniGravar(Fixar(QStringLiteral("SHA256:") + QString(43, QLatin1Char('A'))));
+        const QStringList NoServidor = Itens(Remoto());
+
+        const TSaida r = Backup(Entrada);
+        QCOMPARE(r.Codigo, 1);
+        QVERIFY2(r.Erro.startsWith(QStringLiteral("O backup falhou: ")) && r.Erro.contains(Motivo),
+                 qPrintable(r.Erro));
+        QVERIFY2(UmaLinha(r.Erro), qPrintable(r.Erro));
+        QCOMPARE(Itens(Remoto()), NoServidor);
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 1);
+        QCOMPARE(Lista.first().Resultado, QStringLiteral("falhou"));
+        QVERIFY(Lista.first().Mensagem.contains(Motivo));
+        QVERIFY(!QFile::exists(fConfig + QStringLiteral("/OrvaSuporte/known_hosts")));
+    }
+
+    // Bad usage and missing settings: exit 2 before anything runs, and no history.
+    void uso_data()
+    {
+        QTest::addColumn<QStringList>("Argumentos");
+        QTest::addColumn<QByteArray>("Ini");     // the INI's content; empty: as init() wrote it
+        QTest::addColumn<QByteArray>("Entrada"); // standard input
+        QTest::addColumn<QString>("Motivo");
+        const QString Ini = QStringLiteral("$INI");
+        QTest::newRow("opção desconhecida")
+            << QStringList{QStringLiteral("backup"), QStringLiteral("--senha"), QStringLiteral("x")}
+            << QByteArray() << QByteArray() << "Uso: orvasuporte backup";
+        QTest::newRow("INI ausente")
+            << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"),
+                           QStringLiteral("/nao/existe.ini"), QStringLiteral("--senhas-stdin")}
+            << QByteArray() << QByteArray() << "/nao/existe.ini não existe";
+        QTest::newRow("logins faltando")
+            << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"), Ini,
+                           QStringLiteral("--senhas-stdin")}
+            << QByteArray("[OrvaSuporte]\nEmpresa=X\nBancoDados=y\n") << QByteArray("a\nb\n")
+            << "faltam BDUsuario, ServidorBackupUsuario";
+        QTest::newRow("uma senha só")
+            << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"), Ini,
+                           QStringLiteral("--senhas-stdin")}
+            << QByteArray() << QByteArray("so-uma\n") << "duas linhas";
+        QTest::newRow("hora inválida")
+            << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
+                           QStringLiteral("24:00"), QStringLiteral("--ini"), Ini}
+            << QByteArray() << QByteArray() << "Uso: orvasuporte agendar";
+        QTest::newRow("agendar sem logins")
+            << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
+                           QStringLiteral("03:15"), QStringLiteral("--ini"), Ini}
+            << QByteArray("[OrvaSuporte]\nTipo=Ambos\n") << QByteArray()
+            << "faltam Empresa, BancoDados, BDUsuario, ServidorBackupUsuario";
+    }
+    void uso()
+    {
+        QFETCH(QStringList, Argumentos);
+        QFETCH(QByteArray, Ini);
+        QFETCH(QByteArray, Entrada);
+        QFETCH(QString, Motivo);
+        if (!Ini.isEmpty())
+            TesteGravar(fIni, Ini);
+        Argumentos.replaceInStrings(QStringLiteral("$INI"), fIni);
+        const TSaida r = Rodar(Argumentos, Entrada);
+        QCOMPARE(r.Codigo, 2);
+        QVERIFY2(r.Erro.contains(Motivo), qPrintable(r.Erro));
+        QCOMPARE(r.Saida, QString());
+        QVERIFY(!QFile::exists(Historico()));
+        QVERIFY(!QFile::exists(fConfig + QStringLiteral("/systemd")));
+    }
+
+    // SIGTERM while 7-Zip packs: exit 130, no archive or packing folder left, 7-Zip gone,
+    // nothing sent, and the history says it was stopped.
+    void sinalDuranteACompactacao()
+    {
+        const QString Grande = fDir.filePath(QStringLiteral("extras/grande.bin"));
+        TesteGravar(Grande, TesteAleatorio(48 * 1024 * 1024));
+        const auto Apagar = qScopeGuard([&] { QFile::remove(Grande); });
+        TesteGravar(fIni, TesteLer(fIni).replace("ArquivosExtras=" + fArquivo.toUtf8(),
+                                                 "ArquivosExtras=" + fArquivo.toUtf8() + ';' +
+                                                     Grande.toUtf8()));
+        const QStringList NoServidor = Itens(Remoto());
+
+        QProcess Processo;
+        Iniciar(Processo,
+                {QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                 QStringLiteral("--senhas-stdin")},
+                SenhasCertas());
+        QByteArray Saida;
+        QVERIFY2(Aguardar(Processo, Saida, "[2/4] Preparando para o upload"), Saida.constData());
+        ::kill(pid_t(Processo.processId()), SIGTERM);
+        QVERIFY(Processo.waitForFinished(60000));
+        Saida += Processo.readAllStandardOutput();
+        const QString Erro = QString::fromUtf8(Processo.readAllStandardError());
+        QCOMPARE(Processo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Processo.exitCode(), 130);
+        QVERIFY2(Erro.contains(QStringLiteral("interrompido")) && UmaLinha(Erro), qPrintable(Erro));
+        QVERIFY(!Saida.contains("[3/4]"));
+
+        // The finished dump stays, as "Cancelar" leaves it; nothing half-made does.
+        const QStringList Sobras = Itens(Privada());
+        QCOMPARE(Sobras.size(), 1);
+        QVERIFY2(Sobras.first().endsWith(QStringLiteral(".sql")), qPrintable(Sobras.first()));
+        QDirIterator Processos(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (Processos.hasNext()) {
+            const QByteArray Comando = TesteLer(Processos.next() + QStringLiteral("/cmdline"));
+            QVERIFY2(!Comando.contains(Privada().toUtf8()), Comando.constData());
+        }
+        QCOMPARE(Itens(Remoto()), NoServidor);
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 1);
+        QCOMPARE(Lista.first().Resultado, QStringLiteral("interrompido"));
+    }
+
+    // A second run for the same database while the first holds it: exit 1 naming the first;
+    // the first goes on to its proof.
+    void segundaExecucao()
+    {
+        // The first run's dump waits on a table another session holds.
+        QProcess Trava;
+        fBanco->AdminSessaoAbrir(Trava, QStringLiteral("LOCK TABLES cliente WRITE;"), fBD);
+        QProcess Primeira;
+        Iniciar(Primeira,
+                {QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                 QStringLiteral("--senhas-stdin")},
+                SenhasCertas());
+        QByteArray Saida;
+        QVERIFY2(Aguardar(Primeira, Saida, "[1/4] Criando o backup"), Saida.constData());
+
+        const TSaida Segunda = Backup();
+        Trava.closeWriteChannel();
+        QVERIFY(Trava.state() == QProcess::NotRunning || Trava.waitForFinished());
+        QCOMPARE(Segunda.Codigo, 1);
+        QVERIFY2(Segunda.Erro.contains(QStringLiteral("Outro backup do banco %1 já está em "
+                                                      "andamento (processo %2)")
+                                           .arg(fBD)
+                                           .arg(Primeira.processId())),
+                 qPrintable(Segunda.Erro));
+        QVERIFY(!Segunda.Saida.contains(QStringLiteral("[1/4]")));
+
+        QVERIFY(Primeira.waitForFinished(120000));
+        QVERIFY2(Primeira.exitCode() == 0, Primeira.readAllStandardError().constData());
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 2);
+        QCOMPARE(Lista.at(0).Resultado, QStringLiteral("falhou"));
+        QCOMPARE(Lista.at(1).Resultado, QStringLiteral("comprovado"));
+        QFile::remove(Remoto() + QLatin1Char('/') + Lista.at(1).Arquivo);
+    }
+
+    // With the passwords in the system's credential store: none kept yet is missing settings,
+    // kept ones run the backup, an unreachable store fails.
+    void senhasNoCofre()
+    {
+        if (qEnvironmentVariable("ORVA_COFRE_TESTE") != QLatin1String("1"))
+            QSKIP("sem um Secret Service (dbus-run-session e gnome-keyring): coberto por "
+                  "--senhas-stdin");
+        TConfiguracao::ArquivoDefinir(fIni);
+        const TLoginsSalvos Logins = TLoginsSalvos::Ler();
+        TConfiguracao::ArquivoDefinir(QString());
+        const std::unique_ptr<TCofre> Cofre = TCofre::Sistema(30);
+        Cofre->Remover(Logins.BDSenhaChave());
+        Cofre->Remover(Logins.ServidorSenhaChave());
+        const QStringList Comando{QStringLiteral("backup"), QStringLiteral("--ini"), fIni};
+
+        TSaida r = Rodar(Comando);
+        QCOMPARE(r.Codigo, 2);
+        QVERIFY2(r.Erro.contains(QStringLiteral("não está guardada no cofre")), qPrintable(r.Erro));
+
+        Cofre->Gravar(Logins.BDSenhaChave(), fBanco->Senha());
+        Cofre->Gravar(Logins.ServidorSenhaChave(), TSSHDTeste::Senha());
+        const auto Esquecer = qScopeGuard([&] {
+            Cofre->Remover(Logins.BDSenhaChave());
+            Cofre->Remover(Logins.ServidorSenhaChave());
+        });
+        r = Rodar(Comando);
+        QVERIFY2(r.Codigo == 0, qPrintable(r.Erro));
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 1);
+        QVERIFY(Lista.first().Valido());
+        QFile::remove(Remoto() + QLatin1Char('/') + Lista.first().Arquivo);
+
+        QProcessEnvironment SemSessao = fAmbiente;
+        SemSessao.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        SemSessao.remove(QStringLiteral("DISPLAY"));
+        SemSessao.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        r = Rodar(Comando, QByteArray(), SemSessao);
+        QCOMPARE(r.Codigo, 1);
+        QVERIFY2(r.Erro.contains(QStringLiteral("cofre de senhas do sistema")) && UmaLinha(r.Erro),
+                 qPrintable(r.Erro));
+        QCOMPARE(Registros().size(), 1);
+    }
+
+    // The daily run as systemd units of the user's: written as expected whether or not a user
+    // manager takes them, and removed again.
+    void agendar_data()
+    {
+        QTest::addColumn<bool>("Systemctl"); // a systemctl that works is on PATH
+        QTest::newRow("ativado") << true;
+        QTest::newRow("sem systemctl") << false;
+    }
+    void agendar()
+    {
+        QFETCH(bool, Systemctl);
+        const QString Bin = fDir.filePath(QStringLiteral("bin"));
+        const QString Chamadas = fDir.filePath(QStringLiteral("systemctl.log"));
+        QDir(Bin).removeRecursively();
+        QFile::remove(Chamadas);
+        QVERIFY(QDir().mkpath(Bin));
+        if (Systemctl) {
+            const QString Falso = Bin + QStringLiteral("/systemctl");
+            TesteGravar(Falso, "#!/bin/sh\necho \"$*\" >> '" + Chamadas.toUtf8() + "'\n");
+            QFile::setPermissions(Falso, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // Never the machine's own systemctl: nothing is really scheduled.
+        QProcessEnvironment Ambiente = fAmbiente;
+        Ambiente.insert(QStringLiteral("PATH"), Bin);
+
+        const TSaida r = Rodar({QStringLiteral("agendar"), QStringLiteral("--hora"),
+                                QStringLiteral("3:15"), QStringLiteral("--ini"), fIni},
+                               QByteArray(), Ambiente);
+        const QString Pasta = fConfig + QStringLiteral("/systemd/user/");
+        const QString Servico = Pasta + QStringLiteral("orvasuporte-backup.service");
+        const QString Timer = Pasta + QStringLiteral("orvasuporte-backup.timer");
+        QCOMPARE(QString::fromUtf8(TesteLer(Servico)),
+                 QStringLiteral("[Unit]\n"
+                                "Description=OrvaSuporte: backup do banco de dados\n"
+                                "\n"
+                                "[Service]\n"
+                                "Type=oneshot\n"
+                                "Nice=10\n"
+                                "KillMode=mixed\n"
+                                "ExecStart=\"%1\" backup --ini \"%2\"\n")
+                     .arg(QFileInfo(QStringLiteral(ORVA_PROGRAMA)).absoluteFilePath(), fIni));
+        QCOMPARE(QString::fromUtf8(TesteLer(Timer)),
+                 QStringLiteral("[Unit]\n"
+                                "Description=OrvaSuporte: backup diário às 03:15\n"
+                                "\n"
+                                "[Timer]\n"
+                                "OnCalendar=*-*-* 03:15:00\n"
+                                "Persistent=true\n"
+                                "\n"
+                                "[Install]\n"
+                                "WantedBy=timers.target\n"));
+        // What systemd itself makes of them, where its offline checker is installed.
+        const QString Analisador =
+            QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        if (!Analisador.isEmpty()) {
+            QProcess Verificacao;
+            // It wants a runtime folder of the user's, private.
+            const QString Execucao = fDir.filePath(QStringLiteral("run"));
+            QDir().mkpath(Execucao);
+            QFile::setPermissions(Execucao, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QProcessEnvironment Sistema = QProcessEnvironment::systemEnvironment();
+            Sistema.insert(QStringLiteral("XDG_RUNTIME_DIR"), Execucao);
+            Verificacao.setProcessEnvironment(Sistema);
+            Verificacao.setProcessChannelMode(QProcess::MergedChannels);
+            Verificacao.start(Analisador,
+                              {QStringLiteral("verify"), QStringLiteral("--user"), Timer, Servico});
+            QVERIFY(Verificacao.waitForFinished(60000));
+            QVERIFY2(Verificacao.exitCode() == 0, Verificacao.readAll().constData());
+        }
+        if (Systemctl) {
+            QVERIFY2(r.Codigo == 0, qPrintable(r.Erro));
+            QVERIFY2(
+                r.Saida.contains(QStringLiteral("Backup agendado para todos os dias às 03:15")),
+                qPrintable(r.Saida));
+            QCOMPARE(TesteLer(Chamadas),
+                     QByteArray("--user daemon-reload\n"
+                                "--user enable --now orvasuporte-backup.timer\n"));
+        } else {
+            QCOMPARE(r.Codigo, 1);
+            QVERIFY2(r.Erro.contains(QStringLiteral("não puderam ser ativados")) &&
+                         r.Erro.contains(QStringLiteral("systemctl --user enable --now "
+                                                        "orvasuporte-backup.timer")),
+                     qPrintable(r.Erro));
+        }
+
+        QFile::remove(Chamadas);
+        const TSaida Remocao =
+            Rodar({QStringLiteral("agendar"), QStringLiteral("--remover")}, QByteArray(), Ambiente);
+        QVERIFY(!QFile::exists(Servico) && !QFile::exists(Timer));
+        if (Systemctl) {
+            QVERIFY2(Remocao.Codigo == 0, qPrintable(Remocao.Erro));
+            QCOMPARE(TesteLer(Chamadas),
+                     QByteArray("--user disable --now orvasuporte-backup.timer\n"
+                                "--user daemon-reload\n"));
+        } else {
+            QCOMPARE(Remocao.Codigo, 1);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ComandoBackup)
+#include "tst_ComandoBackup.moc"
