@@ -311,16 +311,12 @@ private Q_SLOTS:
         const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Dump);
         QCOMPARE(Itens(fPrivada),
                  QStringList({QFileInfo(Arquivo).fileName(), QFileInfo(Dump).fileName()}));
-        if (Caso != QLatin1String("prova")) {
-            QCOMPARE(Itens(Remoto()), NoServidor);
-            return;
+        // A copy that fails its proof never takes its name, and its partial copy is removed.
+        QCOMPARE(Itens(Remoto()), NoServidor);
+        if (Caso == QLatin1String("prova")) {
+            QCOMPARE(fPerguntas.ChavesPerguntadas.size(), 1);
+            QVERIFY(Trabalho.Sha512().isEmpty());
         }
-        // A copy that fails its proof is not removed from the server.
-        QCOMPARE(fPerguntas.ChavesPerguntadas.size(), 1);
-        const QString Enviado = Remoto() + QLatin1Char('/') + QFileInfo(Arquivo).fileName();
-        QCOMPARE(TesteLer(Enviado), TesteLer(Arquivo));
-        QVERIFY(Trabalho.Sha512().isEmpty());
-        QFile::remove(Enviado);
     }
 
     // A stop during the dump, at the viewer or during the packing: nothing packed or sent, and

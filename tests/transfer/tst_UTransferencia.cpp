@@ -346,8 +346,10 @@ private Q_SLOTS:
         QVERIFY(!Erro.isEmpty());
         QVERIFY2(Erro.contains(Mensagem), qPrintable(Erro));
         QCOMPARE(Nuvem, QStringLiteral("<nada>"));
-        // A copy that fails its proof stays on the server.
-        QCOMPARE(QFile::exists(Remoto), Caso == QLatin1String("prova"));
+        // A copy that fails its proof never takes the name, and no partial copy stays.
+        QVERIFY(!QFile::exists(Remoto));
+        if (Caso == QLatin1String("prova"))
+            QCOMPARE(Itens(Home(QStringLiteral("dados/temp"))), QStringList{".manter"});
     }
 };
 
