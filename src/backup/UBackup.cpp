@@ -98,6 +98,14 @@ void ParcialRemover(TLibSSH2 &Cliente, const QString &Parcial) noexcept
     }
 }
 
+// The user knows a copy by its final name, not by the one it travels under.
+EOrvaErro NomeTrocado(const EOrvaErro &Erro, const QString &Provisorio, const QString &Final)
+{
+    return EOrvaErro(QString(Erro.Mensagem())
+                         .replace(Provisorio, Final)
+                         .replace(Nativo(Provisorio), Nativo(Final)));
+}
+
 // Gives Temporario the name Final, or the first free numbered name beside it when Final is
 // taken; never replaces a file. Returns the name given.
 QString NomeLivreDar(const QString &Temporario, const QString &Final)
@@ -213,6 +221,9 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
     } catch (const EOrvaCancelado &) {
         // A stop drops the link at once: the next send of this name replaces the partial copy.
         throw;
+    } catch (const EOrvaErro &Erro) {
+        ParcialRemover(Cliente, Parcial);
+        throw NomeTrocado(Erro, Parcial, ArquivoNuvem);
     } catch (...) {
         ParcialRemover(Cliente, Parcial);
         throw;
@@ -230,7 +241,7 @@ QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLoca
         throw EOrvaErro(QStringLiteral("Não foi possível gravar na pasta %1")
                             .arg(Nativo(Destino.absolutePath())));
     TArquivoProvisorio Provisorio(Temporario);
-    {
+    try {
         const std::unique_ptr<TTransferenciaRelato> Janela =
             fRelato.TransferenciaIniciar(DownloadTitulo());
         QByteArray Local;
@@ -245,6 +256,8 @@ QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLoca
                                            "corretamente: ele mudou durante o download ou chegou "
                                            "danificado. Nada foi gravado; tente de novo.")
                                 .arg(OrigemNuvem));
+    } catch (const EOrvaErro &Erro) {
+        throw NomeTrocado(Erro, Temporario, DestinoLocal);
     }
     const QString Final = NomeLivreDar(Temporario, Destino.absoluteFilePath());
     Provisorio.Manter();

@@ -3,6 +3,7 @@
 #include "UBackup.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
+#include "UNomeArquivo.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 #include "UTrabalhoBackup.h"
@@ -232,6 +233,23 @@ private Q_SLOTS:
         const QStringList Objetos = fBanco->Objetos(fBD);
         QCOMPARE(Objetos.size(), 2);
         QCOMPARE(fBanco->Objetos(Restaurado), Objetos);
+    }
+
+    // A company whose name holds characters no file name may hold backs up all the same, on
+    // Windows as on Linux.
+    void empresaComBarra()
+    {
+        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
+        const TBDUsuario Login(QStringLiteral("Comércio S/A"), fBD, fBanco->Host(), fBanco->Porta(),
+                               fBanco->Usuario(), fBanco->Senha());
+        QCOMPARE(TesteErro([&] { Trabalho.Executar(Login, Servidor(), {}); }), QString());
+        const QString Nome = QFileInfo(Trabalho.ArquivoNome()).fileName();
+        QVERIFY2(Nome.startsWith(QStringLiteral("backup_comércio_s_a_")), qPrintable(Nome));
+        QVERIFY(TNomeArquivo::Valido(Nome));
+        QCOMPARE(QFileInfo(Trabalho.DumpNome()).absolutePath(), fPrivada);
+        const QString NoServidor = Remoto() + QLatin1Char('/') + Nome;
+        QCOMPARE(TesteLer(NoServidor), TesteLer(Trabalho.ArquivoNome()));
+        QFile::remove(NoServidor);
     }
 
     // Each failure ends the run with its message; after the dump exists it stays, named for the
