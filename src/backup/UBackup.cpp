@@ -85,7 +85,8 @@ bool CopiaConfere(TLibSSH2 &Cliente, const QString &CaminhoRemoto, const QByteAr
 }
 
 // Best effort, for a failed send: the link may be gone, and the error that brought us here is the
-// one to report. After a stop or a dead link this returns at once.
+// one to report. On a link already found dead it returns at once; otherwise it waits as any
+// command does (up to the limit, or until a stop).
 void ParcialRemover(TLibSSH2 &Cliente, const QString &Parcial) noexcept
 {
     try {
