@@ -483,11 +483,13 @@ private slots:
         QCOMPARE(Obtido, Esperado);
     }
 
-    // 64 MB with no separator, read in pipe-sized blocks, then a percent: keeping and scanning
-    // the growing tail (18 s for 8 MB) would take about twenty minutes here.
+    // A redraw, then 64 MB with no backspace, CR or LF, read in pipe-sized blocks, then a
+    // percent: keeping and scanning the growing tail since the last backspace (18 s for 8 MB)
+    // would take about twenty minutes here.
     void PercentualSaidaLonga()
     {
         T7ZipPercentual Leitor;
+        QCOMPARE(Leitor.Ler("\b\b\b\b  1%"), 1);
         const QByteArray Bloco(4096, 'x');
         int Visto = -1;
         for (int i = 0; i < 64 * 256; ++i)
