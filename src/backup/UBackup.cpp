@@ -2,7 +2,11 @@
 
 #include "UConfiguracao.h"
 #include "UEstado.h"
+#include "UExecUtils.h"
+#include "UNomeArquivo.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 TBackupUsuario::TBackupUsuario(const QString &Host, const QString &Porta, const QString &Usuario,
@@ -46,6 +50,81 @@ private:
     TLibSSH2 &fSSH;
     TLibSSH2Progress *fProgresso;
 };
+
+// A local file that is removed when the scope ends, unless kept.
+class TArquivoProvisorio
+{
+public:
+    explicit TArquivoProvisorio(const QString &Nome) : fNome(Nome) {}
+    ~TArquivoProvisorio()
+    {
+        if (!fNome.isEmpty())
+            QFile::remove(fNome);
+    }
+    TArquivoProvisorio(const TArquivoProvisorio &) = delete;
+    TArquivoProvisorio &operator=(const TArquivoProvisorio &) = delete;
+    void Manter() { fNome.clear(); }
+
+private:
+    QString fNome;
+};
+
+QString Nativo(const QString &Caminho)
+{
+    return QDir::toNativeSeparators(Caminho);
+}
+
+// The server's sha512sum of CaminhoRemoto holds the digest of what went or came.
+bool CopiaConfere(TLibSSH2 &Cliente, const QString &CaminhoRemoto, const QByteArray &Local)
+{
+    int ExitCode = 0;
+    qint64 ByteCount = 0;
+    const QByteArray Saida =
+        Cliente.Executar(TLibSSH2::Sha512Comando(CaminhoRemoto), ExitCode, ByteCount);
+    return !Local.isEmpty() && Saida.toLower().contains(Local.toLower());
+}
+
+// Best effort, for a failed send: the link may be gone, and the error that brought us here is the
+// one to report. On a link already found dead it returns at once; otherwise it waits as any
+// command does (up to the limit, or until a stop).
+void ParcialRemover(TLibSSH2 &Cliente, const QString &Parcial) noexcept
+{
+    try {
+        int ExitCode = 0;
+        qint64 ByteCount = 0;
+        Cliente.Executar(
+            (QStringLiteral("rm -f -- ") + TLibSSH2::ShellAspas(Parcial)).toLocal8Bit(), ExitCode,
+            ByteCount);
+    } catch (...) {
+    }
+}
+
+// The user knows a copy by its final name, not by the one it travels under.
+EOrvaErro NomeTrocado(const EOrvaErro &Erro, const QString &Provisorio, const QString &Final)
+{
+    return EOrvaErro(QString(Erro.Mensagem())
+                         .replace(Provisorio, Final)
+                         .replace(Nativo(Provisorio), Nativo(Final)));
+}
+
+// Gives Temporario the name Final, or the first free numbered name beside it when Final is
+// taken; never replaces a file. Returns the name given.
+QString NomeLivreDar(const QString &Temporario, const QString &Final)
+{
+    const QFileInfo Info(Final);
+    const QString Pasta = Info.absolutePath() + QLatin1Char('/');
+    TNomeArquivo::TNomesLivres Nomes;
+    QString Nome = Info.fileName();
+    while (!QFile::rename(Temporario, Pasta + Nome)) {
+        const QFileInfo Tomado(Pasta + Nome);
+        if (!Tomado.exists() && !Tomado.isSymLink())
+            throw EOrvaErro(
+                QStringLiteral("Não foi possível gravar o arquivo %1").arg(Nativo(Pasta + Nome)));
+        Nomes.Ocupar(Nome);
+        Nome = Nomes.Reservar(Info.fileName());
+    }
+    return Pasta + Nome;
+}
 } // namespace
 
 TBackup::TBackup(TPerguntas &Perguntas, TRelato &Relato) : fPerguntas(Perguntas), fRelato(Relato) {}
@@ -95,6 +174,13 @@ QString TBackup::NuvemCaminho(const QString &ArquivoLocal)
     return QStringLiteral("./backup/") + Nome.section(QLatin1Char('/'), -1);
 }
 
+QString TBackup::ParcialCaminho(const QString &ArquivoNuvem)
+{
+    const int Barra = ArquivoNuvem.lastIndexOf(QLatin1Char('/'));
+    return ArquivoNuvem.left(Barra + 1) + QLatin1Char('.') + ArquivoNuvem.mid(Barra + 1) +
+           QStringLiteral(".orv-parcial");
+}
+
 void TBackup::Realizar()
 {
     Realizar(fArquivoCompactado, NuvemCaminho(fArquivoCompactado));
@@ -104,33 +190,78 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
 {
     TLibSSH2 &Cliente = SSH();
     fSha512.clear();
+    const QString Parcial = ParcialCaminho(ArquivoNuvem);
     QByteArray Local;
     const std::unique_ptr<TTransferenciaRelato> Janela =
         fRelato.TransferenciaIniciar(EnvioTitulo());
-    {
-        TBackupLibSSH2Progress Progresso(*Janela);
-        TProgressoRegistro Registro(Cliente, &Progresso);
-        // The digest comes from the same read that feeds the copy.
-        Cliente.SCPSend(ArquivoLocal, ArquivoNuvem, &Local);
+    try {
+        {
+            TBackupLibSSH2Progress Progresso(*Janela);
+            TProgressoRegistro Registro(Cliente, &Progresso);
+            // The digest comes from the same read that feeds the copy.
+            Cliente.SCPSend(ArquivoLocal, Parcial, &Local);
+        }
+        // The server reads the whole file again for its digest: say so while the window waits.
+        Janela->Conferindo();
+        if (!CopiaConfere(Cliente, Parcial, Local))
+            throw EOrvaErro(
+                QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente"));
+        // A rename within one folder is atomic: the final name holds the old file or the new one,
+        // never a part.
+        int ExitCode = 0;
+        qint64 ByteCount = 0;
+        Cliente.Executar((QStringLiteral("mv -f -- ") + TLibSSH2::ShellAspas(Parcial) +
+                          QLatin1Char(' ') + TLibSSH2::ShellAspas(ArquivoNuvem))
+                             .toLocal8Bit(),
+                         ExitCode, ByteCount);
+        if (ExitCode != 0)
+            throw EOrvaErro(QStringLiteral("O arquivo %1 chegou ao servidor e foi conferido, mas "
+                                           "o servidor não permitiu dar a ele o nome final "
+                                           "(código %2). Tente de novo.")
+                                .arg(ArquivoNuvem)
+                                .arg(ExitCode));
+    } catch (const EOrvaCancelado &) {
+        // A stop drops the link at once: the next send of this name replaces the partial copy.
+        throw;
+    } catch (const EOrvaErro &Erro) {
+        ParcialRemover(Cliente, Parcial);
+        throw NomeTrocado(Erro, Parcial, ArquivoNuvem);
+    } catch (...) {
+        ParcialRemover(Cliente, Parcial);
+        throw;
     }
-    // The server reads the whole file again for its digest: say so while the window waits.
-    Janela->Conferindo();
-    int ExitCode = 0;
-    qint64 ByteCount = 0;
-    const QByteArray Saida =
-        Cliente.Executar(TLibSSH2::Sha512Comando(ArquivoNuvem), ExitCode, ByteCount);
-    if (Local.isEmpty() || !Saida.toLower().contains(Local.toLower()))
-        throw EOrvaErro(
-            QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente"));
     fSha512 = Local.toLower();
 }
 
-void TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLocal)
+QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLocal)
 {
     TLibSSH2 &Cliente = SSH();
-    const std::unique_ptr<TTransferenciaRelato> Janela =
-        fRelato.TransferenciaIniciar(DownloadTitulo());
-    TBackupLibSSH2Progress Progresso(*Janela);
-    TProgressoRegistro Registro(Cliente, &Progresso);
-    Cliente.SCPGet(OrigemNuvem, DestinoLocal);
+    const QFileInfo Destino(DestinoLocal);
+    // Beside its final name, so the rename never crosses file systems.
+    const QString Temporario = TExecUtils::ArquivoTemporarioNome(Destino.absolutePath());
+    if (Temporario.isEmpty())
+        throw EOrvaErro(QStringLiteral("Não foi possível gravar na pasta %1")
+                            .arg(Nativo(Destino.absolutePath())));
+    TArquivoProvisorio Provisorio(Temporario);
+    try {
+        const std::unique_ptr<TTransferenciaRelato> Janela =
+            fRelato.TransferenciaIniciar(DownloadTitulo());
+        QByteArray Local;
+        {
+            TBackupLibSSH2Progress Progresso(*Janela);
+            TProgressoRegistro Registro(Cliente, &Progresso);
+            Cliente.SCPGet(OrigemNuvem, Temporario, &Local);
+        }
+        Janela->Conferindo();
+        if (!CopiaConfere(Cliente, OrigemNuvem, Local))
+            throw EOrvaErro(QStringLiteral("O arquivo \"%1\" do servidor não foi copiado "
+                                           "corretamente: ele mudou durante o download ou chegou "
+                                           "danificado. Nada foi gravado; tente de novo.")
+                                .arg(OrigemNuvem));
+    } catch (const EOrvaErro &Erro) {
+        throw NomeTrocado(Erro, Temporario, DestinoLocal);
+    }
+    const QString Final = NomeLivreDar(Temporario, Destino.absoluteFilePath());
+    Provisorio.Manter();
+    return Nativo(Final);
 }

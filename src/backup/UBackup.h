@@ -61,9 +61,16 @@ public:
     void Login(const TBackupUsuario &Usuario);
     // Sends the last archive made by Compactar to "./backup/" + its file name.
     void Realizar();
-    // Sends ArquivoLocal to ArquivoNuvem and proves the copy with the server's sha512sum.
+    // Sends ArquivoLocal to ArquivoNuvem and proves the copy with the server's sha512sum. The
+    // copy travels under ParcialCaminho(ArquivoNuvem) and takes the final name, with one rename
+    // on the server, only once proven: a file already there stays intact until then. A failed
+    // send removes its partial copy while the link allows; the next send replaces it anyway.
     void Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem);
-    void Download(const QString &OrigemNuvem, const QString &DestinoLocal);
+    // Fetches OrigemNuvem into DestinoLocal, proven by the server's sha512sum of the same file,
+    // and returns the path written. The copy is made under a temporary name beside it and
+    // renamed when proven; nothing already on disk is replaced or removed: when DestinoLocal is
+    // taken the copy gets the first free numbered name ("nome (2).ext").
+    QString Download(const QString &OrigemNuvem, const QString &DestinoLocal);
 
     // The connected client, for listings; raises when Login has not succeeded.
     TLibSSH2 &Cliente() { return SSH(); }
@@ -76,6 +83,9 @@ public:
     static int TempoLimiteConexao();
     // "./backup/" + the file name part of a local path.
     static QString NuvemCaminho(const QString &ArquivoLocal);
+    // The hidden name a copy to ArquivoNuvem travels under, in the same folder:
+    // "./backup/.x.7z.orv-parcial" for "./backup/x.7z".
+    static QString ParcialCaminho(const QString &ArquivoNuvem);
 
     // Titles of the copy's own window.
     static QString EnvioTitulo() { return QStringLiteral("Enviado o backup para a nuvem"); }

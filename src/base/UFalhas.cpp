@@ -26,8 +26,9 @@ QString Explicacao(TCausa Causa)
         return QStringLiteral("A identidade do servidor de backup não foi confirmada, por isso a "
                               "conexão não foi feita. Fale com o suporte antes de continuar.");
     case TCausa::ConexaoPerdida:
-        return QStringLiteral("A conexão com o servidor de backup caiu. Verifique a internet e "
-                              "tente novamente: o que já foi feito neste computador é aproveitado.");
+        return QStringLiteral(
+            "A conexão com o servidor de backup caiu. Verifique a internet e "
+            "tente novamente: o que já foi feito neste computador é aproveitado.");
     case TCausa::DiscoCheio:
         return QStringLiteral("Não há espaço livre suficiente no disco deste computador. Libere "
                               "espaço (apague arquivos que não usa mais) e tente novamente.");
@@ -69,9 +70,9 @@ TCausa CausaBanco(const QString &Saida)
 bool SemEspaco(const QString &ErroTexto)
 {
     // Linux's ENOSPC, and Windows' ERROR_DISK_FULL in English and in Portuguese.
-    for (const QString &Texto : {QStringLiteral("No space left"),
-                                 QStringLiteral("not enough space on the disk"),
-                                 QStringLiteral("espaço suficiente no disco")})
+    for (const QString &Texto :
+         {QStringLiteral("No space left"), QStringLiteral("not enough space on the disk"),
+          QStringLiteral("espaço suficiente no disco")})
         if (ErroTexto.contains(Texto, Qt::CaseInsensitive))
             return true;
     return false;

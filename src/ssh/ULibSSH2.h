@@ -16,6 +16,7 @@ struct _LIBSSH2_CHANNEL;
 class QFile;
 class TBlocosFila;
 class TEspera;
+class TSha512;
 
 // Observer of a copy: bytes done of bytes expected. May throw (EOrvaCancelado) to stop the copy.
 class TLibSSH2Progress
@@ -62,8 +63,10 @@ public:
     // Streams the file; when asked, its SHA-512 (128 upper-case hex digits) from the same read.
     void SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino,
                  QByteArray *Sha512Hex = nullptr);
-    // A remote file that ends early is an error; the partial local file is removed.
-    void SCPGet(const QString &ArquivoNome, const QString &DestinoNome);
+    // A remote file that ends early is an error; the partial local file is removed. When asked,
+    // the SHA-512 of what was received (128 upper-case hex digits), from the same pass.
+    void SCPGet(const QString &ArquivoNome, const QString &DestinoNome,
+                QByteArray *Sha512Hex = nullptr);
 
     void RegisterProgress(TLibSSH2Progress *Progress);
     void RemoveProgress(TLibSSH2Progress *Progress);
@@ -88,7 +91,7 @@ private:
     void BlocoEnviar(_LIBSSH2_CHANNEL *Canal, const char *Dados, qint64 Pendente, qint64 &Enviado,
                      qint64 Total, const QString &CaminhoDestino);
     void ArquivoReceber(_LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &ArquivoNome,
-                        qint64 Total);
+                        qint64 Total, TSha512 *Resumo);
     void RecebimentoConferir(_LIBSSH2_CHANNEL *Canal, const QString &ArquivoNome);
     void ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar);
     QString ErroUltimo() const;

@@ -109,7 +109,7 @@ void TLibSSH2::BlocoEnviar(LIBSSH2_CHANNEL *Canal, const char *Dados, qint64 Pen
     }
 }
 
-void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
+void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome, QByteArray *Sha512Hex)
 {
     SessaoExigir(QStringLiteral("durante o recebimento de \"%1\"").arg(ArquivoNome));
     const QByteArray Origem = ArquivoNome.toLocal8Bit();
@@ -129,13 +129,16 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
         throw EOrvaErro(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
                             .arg(DestinoNome, Arquivo.errorString()));
     try {
-        ArquivoReceber(Canal.p, Arquivo, ArquivoNome, Info.st_size);
+        std::unique_ptr<TSha512> Resumo(Sha512Hex ? new TSha512 : nullptr);
+        ArquivoReceber(Canal.p, Arquivo, ArquivoNome, Info.st_size, Resumo.get());
         RecebimentoConferir(Canal.p, ArquivoNome);
         if (!Arquivo.flush())
             throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                                 .arg(DestinoNome, Arquivo.errorString()));
         Arquivo.close();
         Canal.Liberar();
+        if (Resumo)
+            *Sha512Hex = Resumo->Hex();
         ProgressoNotificar(Info.st_size, Info.st_size, true);
     } catch (...) {
         Arquivo.close();
@@ -145,7 +148,7 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome)
 }
 
 void TLibSSH2::ArquivoReceber(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &ArquivoNome,
-                              qint64 Total)
+                              qint64 Total, TSha512 *Resumo)
 {
     qint64 Recebido = 0;
     // Written here, not on a helper thread: with both cores busy with the ciphers a third
@@ -167,6 +170,8 @@ void TLibSSH2::ArquivoReceber(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QStr
         if (Arquivo.write(Buffer.get(), n) != n)
             throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                                 .arg(Arquivo.fileName(), Arquivo.errorString()));
+        if (Resumo)
+            Resumo->Atualizar(Buffer.get(), n);
         Recebido += n;
         fEspera->EventosServir();
         ProgressoNotificar(Recebido, Total, false);

@@ -2,12 +2,14 @@
 
 #include "UErro.h"
 #include "UExecUtils.h"
+#include "UNomeArquivo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -42,18 +44,16 @@ bool FormatoLeitura(const QString &ArquivoNome)
     return Extensoes.contains(QFileInfo(ArquivoNome).suffix().toLower());
 }
 
-// With -bsp1 7-Zip redraws its progress line between backspaces, even through a pipe:
-// "  45% 3 + arquivo". A percent counts only at the start of such a segment.
+// Percentages reach Avisar as they change, and again a few times a second while they stand
+// still, so an observer that stops the work is heard promptly.
 class TLeitorProgresso
 {
 public:
-    // Percentages reach Avisar as they change, and again a few times a second while they stand
-    // still, so a cancel is seen promptly.
     void Ligar(TExecOpcoes &Opcoes, std::function<void(qint64)> Avisar)
     {
         fAvisar = std::move(Avisar);
         Opcoes.Saida = [this](const QByteArray &Bloco) {
-            const int Valor = Ler(Bloco);
+            const int Valor = fPercentual.Ler(Bloco);
             if (Valor >= 0 && Valor != fUltimo) {
                 fUltimo = Valor;
                 fAvisar(fUltimo);
@@ -62,51 +62,16 @@ public:
         Opcoes.Andamento = [this] { fAvisar(fUltimo); };
     }
 
-    // Last percent seen in Bloco, or -1.
-    int Ler(const QByteArray &Bloco)
-    {
-        fResto += Bloco;
-        static const QRegularExpression Padrao(
-            QStringLiteral("(?:^|[\\x08\\r\\n])\\s*(\\d{1,3})%"));
-        int Valor = -1;
-        auto Busca = Padrao.globalMatch(QString::fromLatin1(fResto));
-        while (Busca.hasNext())
-            Valor = Busca.next().captured(1).toInt();
-        // Keep the tail: a percent may be cut between two blocks.
-        const int Corte = qMax(fResto.lastIndexOf('\b'), fResto.lastIndexOf('\n'));
-        fResto = Corte >= 0 ? fResto.mid(Corte) : fResto.right(16);
-        return Valor > 100 ? -1 : Valor;
-    }
-
 private:
-    QByteArray fResto;
+    T7ZipPercentual fPercentual;
     qint64 fUltimo = 0;
     std::function<void(qint64)> fAvisar;
 };
 
-// 7-Zip's own reason, without the progress redraws and prompts mixed into its output.
-QString MotivoExtrair(const QString &Saida)
-{
-    QString Texto = Saida;
-    Texto.replace(QRegularExpression(QStringLiteral("[\\x08\\r]+")), QStringLiteral("\n"));
-    static const QRegularExpression Ruido(QStringLiteral(
-        "^(\\d+%.*|\\d+M Scan.*|Scanning.*|Enter password.*|Verify password.*|-+)$"));
-    QStringList Linhas;
-    for (QString Linha : Texto.split(QLatin1Char('\n'))) {
-        Linha = Linha.trimmed();
-        if (Linha.isEmpty() || Ruido.match(Linha).hasMatch() || Linhas.contains(Linha))
-            continue;
-        Linhas << Linha;
-    }
-    if (Linhas.size() > 12)
-        Linhas = Linhas.mid(0, 12) << QStringLiteral("...");
-    return Linhas.join(QLatin1Char('\n'));
-}
-
 QString FalhaMensagem(const QString &Inicio, const TExecResultado &Resultado,
                       const QString &Programa)
 {
-    QString Motivo = MotivoExtrair(Resultado.Saida);
+    QString Motivo = T7Zip::Motivo(Resultado.Saida);
     if (Motivo.isEmpty())
         Motivo = Resultado.FimMensagem(Programa);
     return Inicio + QLatin1Char('\n') + Motivo;
@@ -131,7 +96,81 @@ void VersaoVerificar(const QString &Programa)
                             .arg(T7Zip::VersaoMinima));
 }
 
+// Moves the unpacked items into Destino; a name already taken there gets a numbered one.
+void ItensMover(const QString &Trabalho, const QString &Destino)
+{
+    const QDir::Filters Todos =
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    TNomeArquivo::TNomesLivres Nomes;
+    for (const QString &Nome : QDir(Destino).entryList(Todos))
+        Nomes.Ocupar(Nome);
+    for (const QString &Nome : QDir(Trabalho).entryList(Todos, QDir::Name)) {
+        const QString Final = Destino + QLatin1Char('/') + Nomes.Reservar(Nome);
+        // Never replaces: Qt refuses a target that exists.
+        if (!QDir().rename(Trabalho + QLatin1Char('/') + Nome, Final))
+            throw EOrvaErro(QStringLiteral("Não foi possível gravar %1").arg(Nativo(Final)));
+    }
+}
+
 } // namespace
+
+int T7ZipPercentual::Ler(const QByteArray &Bloco)
+{
+    int Ultimo = -1;
+    for (const char C : Bloco) {
+        if (C == '\b' || C == '\r' || C == '\n') {
+            fPosicao = TPosicao::Inicio;
+            continue;
+        }
+        switch (fPosicao) {
+        case TPosicao::Inicio:
+            if (C >= '0' && C <= '9') {
+                fPosicao = TPosicao::Digitos;
+                fDigitos = 1;
+                fValor = C - '0';
+            } else if (C != ' ' && C != '\t' && C != '\f' && C != '\v') {
+                fPosicao = TPosicao::Meio;
+            }
+            break;
+        case TPosicao::Digitos:
+            if (C >= '0' && C <= '9' && fDigitos < 3) {
+                ++fDigitos;
+                fValor = fValor * 10 + (C - '0');
+            } else {
+                if (C == '%' && fValor <= 100)
+                    Ultimo = fValor;
+                fPosicao = TPosicao::Meio;
+            }
+            break;
+        case TPosicao::Meio:
+            break;
+        }
+    }
+    return Ultimo;
+}
+
+QString T7Zip::Motivo(const QString &Saida)
+{
+    constexpr int Maximo = 12;
+    QString Texto = Saida;
+    Texto.replace(QRegularExpression(QStringLiteral("[\\x08\\r]+")), QStringLiteral("\n"));
+    static const QRegularExpression Ruido(QStringLiteral(
+        "^(\\d+%.*|\\d+M Scan.*|Scanning.*|Enter password.*|Verify password.*|-+)$"));
+    QStringList Linhas;
+    QSet<QString> Vistas;
+    for (QStringView Parte : QStringView(Texto).split(QLatin1Char('\n'))) {
+        const QString Linha = Parte.trimmed().toString();
+        if (Linha.isEmpty() || Vistas.contains(Linha) || Ruido.match(Linha).hasMatch())
+            continue;
+        if (Linhas.size() == Maximo) {
+            Linhas << QStringLiteral("...");
+            break;
+        }
+        Vistas.insert(Linha);
+        Linhas << Linha;
+    }
+    return Linhas.join(QLatin1Char('\n'));
+}
 
 void T7Zip::Escalar(qint64 &Value, qint64 &MaxValue)
 {
@@ -239,7 +278,7 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
     const QString Origem = QFileInfo(ArquivoNome).absoluteFilePath();
     if (!QFileInfo(Origem).isFile())
         throw EOrvaErro(QStringLiteral("O arquivo %1 não existe").arg(Nativo(Origem)));
-    const QString Destino = QFileInfo(DiretorioDestino).absoluteFilePath();
+    const QString Destino = QDir::cleanPath(QFileInfo(DiretorioDestino).absoluteFilePath());
     if (!QFileInfo(Destino).isDir()) {
         if (!QDir().mkpath(Destino))
             throw EOrvaErro(
@@ -248,10 +287,19 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                                            QFileDevice::ExeOwner);
     }
 
+    // Unpacked into a private folder beside the items' final place: a failed or stopped run
+    // leaves nothing half-made, and nothing there is overwritten when the items move in.
+    QTemporaryDir Trabalho(Destino + QStringLiteral("/.orv-extrair-XXXXXX"));
+    if (!Trabalho.isValid())
+        throw EOrvaErro(QStringLiteral("Não foi possível extrair o arquivo %1: a pasta %2 não "
+                                       "aceita arquivos novos.")
+                            .arg(Nativo(Origem), Nativo(Destino)));
+
     // No "-p": on extraction that would mean an empty password. 7-Zip asks for the password
     // when it meets encrypted data and reads it from standard input, which then ends: a wrong
     // or empty password fails instead of waiting at a prompt.
-    // 7-Zip itself drops absolute paths, ".." parts and links that point outside the folder.
+    // 7-Zip itself drops absolute paths, ".." parts and links that point outside the folder;
+    // two items of the same path in one archive are both kept ("-aou").
     TExecOpcoes Opcoes;
     Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
     TLeitorProgresso Leitor;
@@ -261,9 +309,9 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa,
         {QStringLiteral("x"), QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
-         QStringLiteral("-y"), QStringLiteral("-aoa"), QStringLiteral("-o") + Destino,
+         QStringLiteral("-y"), QStringLiteral("-aou"), QStringLiteral("-o") + Trabalho.path(),
          QStringLiteral("--"), Origem},
-        Destino, false, Opcoes);
+        Trabalho.path(), false, Opcoes);
     if (!Resultado.Sucesso()) {
         const QString Inicio =
             Resultado.Saida.contains(QLatin1String("Wrong password"))
@@ -271,5 +319,6 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                 : QStringLiteral("Não foi possível extrair o arquivo %1.").arg(Nativo(Origem));
         throw EOrvaErro(FalhaMensagem(Inicio, Resultado, Programa));
     }
+    ItensMover(Trabalho.path(), Destino);
     ProgressoAvisar(100, 100);
 }

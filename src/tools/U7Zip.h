@@ -12,6 +12,28 @@ public:
     virtual void Progress(qint64 Value, qint64 MaxValue) = 0;
 };
 
+// Reads 7-Zip's "-bsp1" output as it arrives, in blocks cut anywhere. 7-Zip redraws its progress
+// line between backspaces, even through a pipe ("\b\b\b\b  45% 3 + arquivo"): a percent counts
+// only at the start of such a segment (after a backspace, CR or LF, blanks skipped), never one
+// from the middle of a line. A few bytes of state, whatever the output's length.
+class T7ZipPercentual final
+{
+public:
+    // The last percent (0 to 100) completed in Bloco, or -1.
+    int Ler(const QByteArray &Bloco);
+
+private:
+    enum class TPosicao
+    {
+        Inicio,  // at the start of a segment
+        Digitos, // reading the digits of a possible percent
+        Meio     // elsewhere in a line: nothing counts until the next segment
+    };
+    TPosicao fPosicao = TPosicao::Inicio;
+    int fDigitos = 0;
+    int fValor = 0;
+};
+
 // 7z archives through the 7-Zip program (7zz, 7z or 7za on PATH).
 class T7Zip
 {
@@ -27,6 +49,9 @@ public:
     void Compactar(const QString &Arquivo, const QString &ArquivoNome,
                    const QString &Senha = QString());
     // Unpacks every item into DiretorioDestino (made if missing); a ".001" volume opens its set.
+    // Nothing there is overwritten: an item of the archive's root whose name is taken gets the
+    // numbered name ("leia (2).txt", "fotos (2)"). The archive is unpacked into a hidden folder
+    // beside first, so a failed or stopped run leaves nothing half-made.
     void Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                  const QString &Senha = QString());
 
@@ -39,6 +64,9 @@ public:
     // older than VersaoMinima.
     static QString ProgramaLocalizar();
     static constexpr int VersaoMinima = 21;
+    // 7-Zip's own reason in what it printed: the distinct lines in order, without progress
+    // redraws and prompts, at most 12 of them.
+    static QString Motivo(const QString &Saida);
 
 private:
     void ProgressoAvisar(qint64 Value, qint64 MaxValue);

@@ -189,6 +189,8 @@ void TBDUtils::ExecutarArquivo(const QString &Arquivo)
     const TOpcoesArquivo Opcoes(fUsuario);
     TExecOpcoes Execucao;
     Execucao.EntradaArquivo = Arquivo;
+    // A script cut half-way leaves the database between two versions: a stop waits for its end.
+    Execucao.Interrompivel = false;
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa, {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD()},
         QDir::rootPath(), false, Execucao);

@@ -43,6 +43,7 @@ public:
     const QString &DumpNome() const { return fDumpNome; }
 
     // Feeds the script to the client; raises with the client's text if it printed anything.
+    // Runs to its end even when a stop is asked for meanwhile (the other runs are killed).
     void ExecutarArquivo(const QString &Arquivo);
     // Runs one statement and returns what the client printed: a header line, then one per row.
     QString ExecutarConsulta(const QString &Consulta);

@@ -1,6 +1,7 @@
 #include "UExecUtils.h"
 
 #include "UErro.h"
+#include "UEstado.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -78,6 +79,9 @@ void TExecUtils::TemporariosAbandonadosRemover(const QStringList &Pastas)
 
 namespace {
 
+// How often a run looks for a stop: well within the second a stop may take.
+constexpr int VigiaMs = 100;
+
 void JanelaDefinir(QProcess &Processo, bool Mostrar)
 {
 #ifdef Q_OS_WIN
@@ -100,6 +104,8 @@ TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QString
                                           const QString &Work, bool Mostrar,
                                           const TExecOpcoes &Opcoes)
 {
+    if (Opcoes.Interrompivel)
+        TEstado::CancelamentoVerificar();
     QProcess Processo;
     Processo.setProcessChannelMode(QProcess::MergedChannels);
     Processo.setProgram(Programa);
@@ -160,6 +166,14 @@ TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QString
                          [&] { Guardar([&] { Opcoes.Andamento(); }); });
         Relogio.start(qMax(10, Opcoes.IntervaloMs));
     }
+    // The stop is honoured here, not only by callers that watch the run: a 7-Zip packing with
+    // no observer or a query to the database ends as promptly as a dump.
+    QTimer Vigia;
+    if (Opcoes.Interrompivel) {
+        QObject::connect(&Vigia, &QTimer::timeout, &Laco,
+                         [&] { Guardar([] { TEstado::CancelamentoVerificar(); }); });
+        Vigia.start(VigiaMs);
+    }
 
     if (!Fim)
         Laco.exec();
@@ -168,6 +182,7 @@ TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QString
     while (!Fim)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Relogio.stop();
+    Vigia.stop();
 
     const QByteArray Resto = Processo.readAllStandardOutput();
     Saida += Resto;

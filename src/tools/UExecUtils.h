@@ -19,6 +19,11 @@ struct TExecOpcoes
     // is then killed and the exception leaves ExecuteAndWait once the child is gone.
     std::function<void()> Andamento;
     int IntervaloMs = 200;
+    // A stop asked for (TEstado) kills the child and makes ExecuteAndWait throw EOrvaCancelado,
+    // also when nothing else watches the run. False for a run that must not stop half-way (an
+    // update's installer or SQL script: half run is worse than waited for): it runs to its end
+    // and the caller stops before its next step.
+    bool Interrompivel = true;
     // Unix: files the child creates are readable by the user only (umask 077).
     bool Privado = false;
 };
@@ -54,7 +59,8 @@ public:
     static void TemporariosAbandonadosRemover(const QStringList &Pastas);
 
     // Runs Programa with Argumentos (no command interpreter) in the folder Work and waits for
-    // it with the GUI's events served. Raises EOrvaErro when the program cannot be started.
+    // it with the GUI's events served. Raises EOrvaErro when the program cannot be started, and
+    // EOrvaCancelado once a stop was asked for, the child killed first (see Interrompivel).
     static TExecResultado ExecuteAndWait(const QString &Programa, const QStringList &Argumentos,
                                          const QString &Work, bool Mostrar,
                                          const TExecOpcoes &Opcoes = {});

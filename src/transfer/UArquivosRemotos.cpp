@@ -14,16 +14,6 @@ QStringList Listar(TLibSSH2 &Ssh, const QString &Comando)
     return TArquivosRemotos::LinhasSeparar(Ssh.Executar(Comando.toLocal8Bit(), Saida, Bytes));
 }
 
-// Names are compared as the destination's file system does.
-QString NomeChave(const QString &Nome)
-{
-#ifdef Q_OS_WIN
-    return Nome.toLower();
-#else
-    return Nome;
-#endif
-}
-
 } // namespace
 
 QStringList TArquivosRemotos::LinhasSeparar(const QByteArray &Saida)
@@ -67,15 +57,7 @@ QString TArquivosRemotos::ArquivoNome(const QString &Caminho)
     return Caminho.mid(Caminho.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString TArquivosRemotos::NomeNumerado(const QString &Nome, QSet<QString> &Usados)
+QString TArquivosRemotos::NomeNumerado(const QString &Nome, TNomeArquivo::TNomesLivres &Usados)
 {
-    QString Livre = Nome;
-    // A leading dot starts a hidden name, not an extension.
-    const int Ponto = Nome.lastIndexOf(QLatin1Char('.'));
-    const QString Base = Ponto > 0 ? Nome.left(Ponto) : Nome;
-    const QString Extensao = Ponto > 0 ? Nome.mid(Ponto) : QString();
-    for (int n = 2; Usados.contains(NomeChave(Livre)); ++n)
-        Livre = QStringLiteral("%1 (%2)%3").arg(Base).arg(n).arg(Extensao);
-    Usados.insert(NomeChave(Livre));
-    return Livre;
+    return Usados.Reservar(Nome);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "UNomeArquivo.h"
+
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,5 +30,5 @@ public:
     // The part of a remote path after its last "/".
     static QString ArquivoNome(const QString &Caminho);
     // Nome itself the first time, then "nome (2).ext", "nome (3).ext", ...; records the result.
-    static QString NomeNumerado(const QString &Nome, QSet<QString> &Usados);
+    static QString NomeNumerado(const QString &Nome, TNomeArquivo::TNomesLivres &Usados);
 };

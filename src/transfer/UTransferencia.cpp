@@ -3,6 +3,7 @@
 #include "U7Zip.h"
 #include "UArquivosRemotos.h"
 #include "UExecUtils.h"
+#include "UNomeArquivo.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,18 @@ QList<TCategoria> Listar(const TBackupUsuario &Usuario, const QString &Diretorio
 void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QString &Destino,
             TPerguntas &Perguntas, TRelato &Relato)
 {
+    // A name the server gave must be a plain file name here: "..\\x.bat" or "CON" would be
+    // written elsewhere or opened as a device on Windows.
+    for (const QString &Remoto : Arquivos) {
+        const QString Nome = TArquivosRemotos::ArquivoNome(Remoto);
+        const QString Motivo = TNomeArquivo::Motivo(Nome);
+        if (!Motivo.isEmpty())
+            throw EOrvaErro(QStringLiteral("O arquivo \"%1\" do servidor não pode ser baixado: "
+                                           "%2. Nenhum arquivo foi baixado; desmarque-o ou peça "
+                                           "à Orva Sistemas que o renomeie.")
+                                .arg(Nome, Motivo));
+    }
+
     TBackup Backup(Perguntas, Relato);
     Relato.Etapa(QStringLiteral("Fazendo login na nuvem"));
     Backup.Login(Usuario);
@@ -46,18 +59,21 @@ void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QS
         throw EOrvaErro(QStringLiteral("Erro ao criar o diretório de destino: %1")
                             .arg(QDir::toNativeSeparators(Destino)));
 
+    // Nothing in the folder is replaced: a name already there, or fetched before in this run,
+    // gives a numbered one.
+    TNomeArquivo::TNomesLivres Usados;
+    for (const QString &Nome : QDir(Destino).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot))
+        Usados.Ocupar(Nome);
     const int Total = int(Arquivos.size());
-    // Files of the same name from different folders are all kept, under numbered names.
-    QSet<QString> Usados;
     for (int i = 0; i < Total; ++i) {
         Relato.Etapa(
             QStringLiteral("Fazendo o download dos arquivos (%1 de %2)").arg(i + 1).arg(Total));
         const QString Nome =
             TArquivosRemotos::NomeNumerado(TArquivosRemotos::ArquivoNome(Arquivos.at(i)), Usados);
-        const QString Local = Destino + Nome;
-        Backup.Download(Arquivos.at(i), Local);
-        const int Ponto = Nome.lastIndexOf(QLatin1Char('.'));
-        if (Ponto >= 0 && Nome.mid(Ponto) == QLatin1String(".7z"))
+        const QString Local = Backup.Download(Arquivos.at(i), Destino + Nome);
+        Usados.Ocupar(QFileInfo(Local).fileName());
+        if (Local.endsWith(QLatin1String(".7z")))
             T7Zip().Extrair(Local, Destino, QString());
     }
 }

@@ -24,9 +24,11 @@ struct TCategoria
 QList<TCategoria> Listar(const TBackupUsuario &Usuario, const QString &Diretorio,
                          TPerguntas &Perguntas, TRelato &Relato);
 
-// Logs in, makes Destino (one level) and fetches each remote path into it under its own name
-// (numbered when taken); ".7z" archives are unpacked beside themselves. One step for the login
-// and one per file.
+// Logs in, makes Destino (one level) and fetches each remote path into it under its own name,
+// proven by SHA-512; a name already in the folder (from before or from this run) gives a numbered
+// one, so nothing there is replaced. ".7z" archives are unpacked beside themselves, their items
+// numbered in the same way. A name that is not a plain file name on Windows and Linux refuses the
+// whole run before anything is fetched. One step for the login and one per file.
 void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QString &Destino,
             TPerguntas &Perguntas, TRelato &Relato);
 

@@ -21,9 +21,12 @@ void TarefaExecutar(const QString &Linha, const QString &Destino, const TBDUsuar
     const QString Caminho = TPacote::TarefaCaminho(Destino, Linha);
     switch (TPacote::TarefaTipo(Linha)) {
     case TPacote::TTarefaTipo::Executavel: {
-        // Started by its full path, no arguments and no command interpreter.
-        const TExecResultado Resultado =
-            TExecUtils::ExecuteAndWait(Caminho, {}, QCoreApplication::applicationDirPath(), true);
+        // Started by its full path, no arguments and no command interpreter. An installer
+        // killed half-way may leave the system broken: a stop waits for its end.
+        TExecOpcoes Opcoes;
+        Opcoes.Interrompivel = false;
+        const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
+            Caminho, {}, QCoreApplication::applicationDirPath(), true, Opcoes);
         if (!Resultado.Terminou)
             throw EOrvaErro(
                 QStringLiteral("A atualização %1 terminou de forma anormal").arg(Linha));

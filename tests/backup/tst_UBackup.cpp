@@ -72,11 +72,11 @@ private Q_SLOTS:
         const QString Baixado = fDir.filePath(QStringLiteral("baixado.7z"));
         Backup.Download(QStringLiteral("./backup/") + Nome, Baixado);
         QCOMPARE(TesteLer(Baixado), TesteLer(Arquivo));
-        // Each copy had its own report, titled as its window is, and the send was checked.
+        // Each copy had its own report, titled as its window is, and each was checked.
         QCOMPARE(fRelato.Transferencias,
                  QStringList(
                      {TBackup::EnvioTitulo(), TBackup::EnvioTitulo(), TBackup::DownloadTitulo()}));
-        QCOMPARE(fRelato.Conferencias, 2);
+        QCOMPARE(fRelato.Conferencias, 3);
         QVERIFY(!fRelato.Copias.isEmpty());
         QCOMPARE(fRelato.Copias.last(),
                  qMakePair(qint64(TesteLer(Arquivo).size()), qint64(TesteLer(Arquivo).size())));
@@ -166,12 +166,20 @@ private Q_SLOTS:
         QVERIFY(Chave.ImpressaoDigital.startsWith(QStringLiteral("SHA256:")));
         QCOMPARE(Chave.Porta, Servidor.Porta());
 
+        // A good file of that name is there: it is replaced only by a proven copy.
         const QString Remoto = QStringLiteral("./backup/prova %1.bin").arg(QTest::currentDataTag());
+        const QString NoServidor = TSSHDTeste::Home() + Remoto.mid(1);
+        TSSHDTeste::Gravar(Remoto.mid(2), "bom");
+        const QStringList Antes = QDir(TSSHDTeste::Home() + QStringLiteral("/backup"))
+                                      .entryList(QDir::Files | QDir::Hidden, QDir::Name);
         QCOMPARE(TesteErro([&] { Backup.Realizar(Local, Remoto); }),
                  Aceito ? QString() : ErroProva);
-        // Nothing is removed from the server after a failed proof.
-        QVERIFY(QFile::exists(TSSHDTeste::Home() + Remoto.mid(1)));
-        QFile::remove(TSSHDTeste::Home() + Remoto.mid(1));
+        QCOMPARE(TesteLer(NoServidor), Aceito ? TesteLer(Local) : QByteArray("bom"));
+        // No partial copy stays behind, proven or not.
+        QCOMPARE(QDir(TSSHDTeste::Home() + QStringLiteral("/backup"))
+                     .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 Antes);
+        QFile::remove(NoServidor);
     }
 
     void chaveRecusada()

@@ -3,6 +3,7 @@
 #include "UBackup.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
+#include "UNomeArquivo.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 #include "UTrabalhoBackup.h"
@@ -234,6 +235,23 @@ private Q_SLOTS:
         QCOMPARE(fBanco->Objetos(Restaurado), Objetos);
     }
 
+    // A company whose name holds characters no file name may hold backs up all the same, on
+    // Windows as on Linux.
+    void empresaComBarra()
+    {
+        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
+        const TBDUsuario Login(QStringLiteral("Comércio S/A"), fBD, fBanco->Host(), fBanco->Porta(),
+                               fBanco->Usuario(), fBanco->Senha());
+        QCOMPARE(TesteErro([&] { Trabalho.Executar(Login, Servidor(), {}); }), QString());
+        const QString Nome = QFileInfo(Trabalho.ArquivoNome()).fileName();
+        QVERIFY2(Nome.startsWith(QStringLiteral("backup_comércio_s_a_")), qPrintable(Nome));
+        QVERIFY(TNomeArquivo::Valido(Nome));
+        QCOMPARE(QFileInfo(Trabalho.DumpNome()).absolutePath(), fPrivada);
+        const QString NoServidor = Remoto() + QLatin1Char('/') + Nome;
+        QCOMPARE(TesteLer(NoServidor), TesteLer(Trabalho.ArquivoNome()));
+        QFile::remove(NoServidor);
+    }
+
     // Each failure ends the run with its message; after the dump exists it stays, named for the
     // offer to show it.
     void falhas_data()
@@ -311,16 +329,12 @@ private Q_SLOTS:
         const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Dump);
         QCOMPARE(Itens(fPrivada),
                  QStringList({QFileInfo(Arquivo).fileName(), QFileInfo(Dump).fileName()}));
-        if (Caso != QLatin1String("prova")) {
-            QCOMPARE(Itens(Remoto()), NoServidor);
-            return;
+        // A copy that fails its proof never takes its name, and its partial copy is removed.
+        QCOMPARE(Itens(Remoto()), NoServidor);
+        if (Caso == QLatin1String("prova")) {
+            QCOMPARE(fPerguntas.ChavesPerguntadas.size(), 1);
+            QVERIFY(Trabalho.Sha512().isEmpty());
         }
-        // A copy that fails its proof is not removed from the server.
-        QCOMPARE(fPerguntas.ChavesPerguntadas.size(), 1);
-        const QString Enviado = Remoto() + QLatin1Char('/') + QFileInfo(Arquivo).fileName();
-        QCOMPARE(TesteLer(Enviado), TesteLer(Arquivo));
-        QVERIFY(Trabalho.Sha512().isEmpty());
-        QFile::remove(Enviado);
     }
 
     // A stop during the dump, at the viewer or during the packing: nothing packed or sent, and

@@ -72,7 +72,12 @@ public:
             fRelato.Interromper(QStringLiteral("copia"));
         TEstado::CancelamentoVerificar();
     }
-    void Conferindo() override { ++fRelato.Conferencias; }
+    void Conferindo() override
+    {
+        ++fRelato.Conferencias;
+        if (fRelato.Interromper)
+            fRelato.Interromper(QStringLiteral("conferindo"));
+    }
 
 private:
     TRelatoTeste &fRelato;

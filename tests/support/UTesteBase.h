@@ -52,6 +52,7 @@ public:
     QStringList Transferencias;          // titles of the copies begun
     QList<QPair<qint64, qint64>> Copias; // their reports
     int Conferencias = 0;                // copies the server was checking
-    // Called with every report's text (steps, status lines, "copia" for a copy's report).
+    // Called with every report's text (steps, status lines, "copia" for a copy's report,
+    // "conferindo" when the server starts checking a copy).
     std::function<void(const QString &)> Interromper;
 };

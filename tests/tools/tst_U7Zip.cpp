@@ -1,6 +1,7 @@
 #include "TVigiaProcessos.h"
 #include "U7Zip.h"
 #include "UErro.h"
+#include "UEstado.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -362,6 +364,138 @@ private slots:
         QCOMPARE(QDir(P(QStringLiteral("cancelar")))
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"grande.bin"});
+    }
+
+    // What the destination holds stays as it was: a clashing item of the archive's root gets a
+    // numbered name, a file as a folder.
+    void ExtrairNaoSubstitui()
+    {
+        const QString Arquivo = P(QStringLiteral("colisao.7z"));
+        T7Zip().Compactar(
+            QStringList{P(QStringLiteral("dados/relatorio.pdf")), P(QStringLiteral("dados/fotos"))},
+            Arquivo);
+        QTemporaryDir Destino;
+        Gravar(Destino.filePath(QStringLiteral("relatorio.pdf")), "meu");
+        Gravar(Destino.filePath(QStringLiteral("relatorio (2).pdf")), "meu 2");
+        Gravar(Destino.filePath(QStringLiteral("fotos/minha.jpg")), "minha");
+        const QMap<QString, QByteArray> Antes = Conteudo(Destino.path());
+
+        T7Zip().Extrair(Arquivo, Destino.path());
+        QMap<QString, QByteArray> Esperado = Antes;
+        Esperado.insert(QStringLiteral("relatorio (3).pdf"), "%PDF relatorio");
+        const QMap<QString, QByteArray> Fotos = Conteudo(P(QStringLiteral("dados/fotos")));
+        for (auto It = Fotos.cbegin(); It != Fotos.cend(); ++It)
+            Esperado.insert(QStringLiteral("fotos (2)/") + It.key(), It.value());
+        QCOMPARE(Conteudo(Destino.path()), Esperado);
+        // No unpacking folder is left behind.
+        QCOMPARE(QDir(Destino.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"fotos", "fotos (2)"}));
+    }
+
+    // A stop while 7-Zip unpacks, with no observer of the run: 7-Zip is killed and the
+    // destination holds what it held before. This 7-Zip (first on PATH) unpacks everything and
+    // then lingers, so the stop surely comes mid-run.
+    void ExtrairParado()
+    {
+        const QString Arquivo = P(QStringLiteral("parado.7z"));
+        T7Zip().Compactar(P(QStringLiteral("dados")), Arquivo);
+        QTemporaryDir Falsos;
+        const QString Lento = Falsos.filePath(QStringLiteral("7zz"));
+        Gravar(Lento,
+               QStringLiteral("#!/bin/sh\n'%1' \"$@\"; r=$?\n[ \"$1\" = x ] && touch '%2' && exec "
+                              "sleep 30\nexit $r\n")
+                   .arg(T7Zip::ProgramaLocalizar(), Falsos.filePath(QStringLiteral("feito")))
+                   .toUtf8());
+        QFile::setPermissions(Lento, QFile::ReadOwner | QFile::ExeOwner);
+        const QByteArray Path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(Falsos.path()) + ':' + Path);
+        QTemporaryDir Destino;
+        Gravar(Destino.filePath(QStringLiteral("meu.txt")), "meu");
+        TEstado::Redefinir();
+        QTimer Vigia;
+        connect(&Vigia, &QTimer::timeout, [&] {
+            if (QFile::exists(Falsos.filePath(QStringLiteral("feito"))))
+                TEstado::CancelamentoPedir();
+        });
+        Vigia.start(20);
+        QString Erro;
+        try {
+            T7Zip().Extrair(Arquivo, Destino.path());
+        } catch (const EOrvaCancelado &) {
+            Erro = QStringLiteral("<cancelado>");
+        }
+        Vigia.stop();
+        TEstado::Redefinir();
+        qputenv("PATH", Path);
+        QCOMPARE(Erro, QStringLiteral("<cancelado>"));
+        QCOMPARE(
+            QDir(Destino.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"meu.txt"});
+    }
+
+    // 7-Zip's reason is its distinct lines, noise left out: a wrong password on an archive of
+    // 1,000,000 files prints as many lines. Work that grew with the square of the lines (32 s
+    // for 100,000) would run for most of an hour here, far past the test's limit.
+    void Motivo()
+    {
+        QCOMPARE(T7Zip::Motivo(QStringLiteral("\b\b\b  5% 1 + a\r\nEnter password:\nERROR: x\n"
+                                              "Scanning the drive\nERROR: x\n-----\n\n  y  \n")),
+                 QStringLiteral("ERROR: x\ny"));
+        constexpr int Linhas = 1000000;
+        QString Saida;
+        Saida.reserve(Linhas * 40);
+        for (int i = 0; i < Linhas; ++i)
+            Saida += QStringLiteral("\b\b\b\b 7%\rERROR: Wrong password : arq%1.txt\n").arg(i);
+        QStringList Esperado;
+        for (int i = 0; i < 12; ++i)
+            Esperado << QStringLiteral("ERROR: Wrong password : arq%1.txt").arg(i);
+        Esperado << QStringLiteral("...");
+        QCOMPARE(T7Zip::Motivo(Saida), Esperado.join(QLatin1Char('\n')));
+    }
+
+    // Percentages only at the start of a redrawn segment, whatever the blocks' cuts.
+    void Percentual_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("Blocos");
+        QTest::addColumn<QList<int>>("Esperado"); // Ler's answer for each block
+        QTest::newRow("redesenho")
+            << QList<QByteArray>{"\b\b\b\b  45% 3 + arquivo"} << QList<int>{45};
+        QTest::newRow("vários num bloco")
+            << QList<QByteArray>{"  1%\b\b\b\b  2%\b\b\b\b 13% x"} << QList<int>{13};
+        QTest::newRow("cortado entre blocos")
+            << QList<QByteArray>{"\b\b 4", "5", "% 3 + a"} << QList<int>{-1, -1, 45};
+        QTest::newRow("CR e LF") << QList<QByteArray>{"x\r 100%", "\n7%"} << QList<int>{100, 7};
+        QTest::newRow("no meio da linha")
+            << QList<QByteArray>{"arquivo 45% x", "\b abc 12%"} << QList<int>{-1, -1};
+        QTest::newRow("cauda longa cortada")
+            << QList<QByteArray>{QByteArray(100, 'x'), " 55% fim"} << QList<int>{-1, -1};
+        QTest::newRow("fora da escala")
+            << QList<QByteArray>{"\b101%", "\b1234%", "\b%"} << QList<int>{-1, -1, -1};
+    }
+    void Percentual()
+    {
+        QFETCH(QList<QByteArray>, Blocos);
+        QFETCH(QList<int>, Esperado);
+        T7ZipPercentual Leitor;
+        QList<int> Obtido;
+        for (const QByteArray &Bloco : Blocos)
+            Obtido << Leitor.Ler(Bloco);
+        QCOMPARE(Obtido, Esperado);
+    }
+
+    // A redraw, then 64 MB with no backspace, CR or LF, read in pipe-sized blocks, then a
+    // percent: keeping and scanning the growing tail since the last backspace (18 s for 8 MB)
+    // would take about twenty minutes here.
+    void PercentualSaidaLonga()
+    {
+        T7ZipPercentual Leitor;
+        QCOMPARE(Leitor.Ler("\b\b\b\b  1%"), 1);
+        const QByteArray Bloco(4096, 'x');
+        int Visto = -1;
+        for (int i = 0; i < 64 * 256; ++i)
+            Visto = qMax(Visto, Leitor.Ler(Bloco));
+        QCOMPARE(Visto, -1);
+        QCOMPARE(Leitor.Ler("\b\b 7% ok"), 7);
     }
 
     // 7-Zip drops absolute paths and ".." parts: nothing lands outside the destination.

@@ -1,7 +1,9 @@
 #include "TVigiaProcessos.h"
 #include "UBDUtils.h"
 #include "UErro.h"
+#include "UEstado.h"
 #include "UMariaDBTeste.h"
+#include "UNomeArquivo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -145,13 +148,24 @@ private slots:
                                << "backup__2024-03-15_14-05-09.sql";
         QTest::newRow("acentos") << "ÁGUA Ótica"
                                  << "backup_água_ótica_2024-03-15_14-05-09.sql";
+        // Characters no file name may hold on Windows or Linux become "_".
+        QTest::newRow("barra") << "Comércio S/A"
+                               << "backup_comércio_s_a_2024-03-15_14-05-09.sql";
+        QTest::newRow("dois pontos") << "A&B: Ltda."
+                                     << "backup_a&b__ltda._2024-03-15_14-05-09.sql";
+        QTest::newRow("curingas") << "Pão*?"
+                                  << "backup_pão___2024-03-15_14-05-09.sql";
+        QTest::newRow("demais") << "a\\b<c>d|e\"f\tg"
+                                << "backup_a_b_c_d_e_f_g_2024-03-15_14-05-09.sql";
     }
 
     void DumpNomeMontar()
     {
         QFETCH(QString, Empresa);
-        QTEST(TBDUtils::DumpNomeMontar(Empresa, QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9))),
-              "Esperado");
+        const QString Nome =
+            TBDUtils::DumpNomeMontar(Empresa, QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)));
+        QTEST(Nome, "Esperado");
+        QVERIFY(TNomeArquivo::Valido(Nome));
     }
 
     // The dump restores into a fresh database with the same data and the same objects, and no
@@ -350,6 +364,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EOrvaErro,
                                  Utils.ExecutarArquivo(Script(QStringLiteral("select.sql"),
                                                               QStringLiteral("SELECT 1;\n"))));
+        fServidor->BancoRemover(Banco);
+    }
+
+    // A query is killed by a stop; a script runs to its end and the caller stops after it.
+    void Parar()
+    {
+        const QString Banco = fServidor->BancoCriar(QStringLiteral("parar"));
+        TBDUtils Utils(fServidor->Login(Banco));
+        TEstado::Redefinir();
+        QTimer::singleShot(300, [] { TEstado::CancelamentoPedir(); });
+        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado,
+                                 Utils.ExecutarConsulta(QStringLiteral("SELECT SLEEP(5)")));
+        TEstado::Redefinir();
+
+        QTimer::singleShot(300, [] { TEstado::CancelamentoPedir(); });
+        Utils.ExecutarArquivo(
+            Script(QStringLiteral("lento.sql"),
+                   QStringLiteral("DO SLEEP(1);\nCREATE TABLE depois (id INT);\n")));
+        QVERIFY(TEstado::CancelamentoPedido());
+        TEstado::Redefinir();
+        QCOMPARE(Utils.ExecutarConsulta(QStringLiteral("SHOW TABLES")),
+                 QStringLiteral("Tables_in_%1\ndepois\n").arg(Banco));
         fServidor->BancoRemover(Banco);
     }
 

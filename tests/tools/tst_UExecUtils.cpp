@@ -1,4 +1,5 @@
 #include "UErro.h"
+#include "UEstado.h"
 #include "UExecUtils.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+QByteArray TesteLerTexto(const QString &Caminho)
+{
+    QFile f(Caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+} // namespace
 
 class tst_UExecUtils : public QObject
 {
@@ -192,6 +201,76 @@ private slots:
         // The child is gone: it never reaches its second command.
         QTest::qWait(2500);
         QVERIFY(!QFile::exists(Marca));
+    }
+
+    // A stop asked for while a run waits (or before it starts) kills the child with no observer
+    // of the run; a run that must not stop half-way goes on to its end.
+    void Parar_data()
+    {
+        QTest::addColumn<bool>("Interrompivel");
+        QTest::addColumn<bool>("Antes"); // the stop comes before the run starts
+        QTest::newRow("durante a execução") << true << false;
+        QTest::newRow("antes de começar") << true << true;
+        QTest::newRow("até o fim, durante") << false << false;
+        QTest::newRow("até o fim, antes") << false << true;
+    }
+    void Parar()
+    {
+        QFETCH(bool, Interrompivel);
+        QFETCH(bool, Antes);
+        TEstado::Redefinir();
+        QTemporaryDir Pasta;
+        const QString Pid = Pasta.filePath(QStringLiteral("pid"));
+        const QString Marca = Pasta.filePath(QStringLiteral("marca"));
+        TExecOpcoes Opcoes;
+        Opcoes.Interrompivel = Interrompivel;
+        if (Antes)
+            TEstado::CancelamentoPedir();
+        else // once the child is surely waiting
+            QTimer::singleShot(100, [] { TEstado::CancelamentoPedir(); });
+        QString Saida = QStringLiteral("<cancelado>");
+        try {
+            Saida = Sh(QStringLiteral("echo $$ > '%1'; sleep 0.5; touch '%2'; echo fim")
+                           .arg(Pid, Marca),
+                       Opcoes)
+                        .Saida;
+        } catch (const EOrvaCancelado &) {
+        }
+        TEstado::Redefinir();
+        if (!Interrompivel) {
+            QCOMPARE(Saida, QStringLiteral("fim\n"));
+            QVERIFY(QFile::exists(Marca));
+            return;
+        }
+        QCOMPARE(Saida, QStringLiteral("<cancelado>"));
+        // ExecuteAndWait returns only once its child has ended: killed before its last commands,
+        // or never started.
+        QVERIFY(!QFile::exists(Marca));
+        QCOMPARE(QFile::exists(Pid), !Antes);
+        if (!Antes)
+            QVERIFY(
+                !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(TesteLerTexto(Pid))));
+    }
+
+    // Only our temporary names that nobody wrote to for an hour.
+    void TemporariosAbandonadosRemover()
+    {
+        QTemporaryDir Pasta;
+        const QDateTime Velho = QDateTime::currentDateTime().addSecs(-2 * 3600);
+        const QStringList Nomes{"~ORVvelho1.tmp", "~ORVnovo.tmp",    "outro.tmp",
+                                "~ORVx.txt",      ".~ORVoculto.tmp", "~ORVvelho2.tmp"};
+        for (const QString &Nome : Nomes) {
+            QFile Arquivo(Pasta.filePath(Nome));
+            QVERIFY(Arquivo.open(QIODevice::WriteOnly));
+            Arquivo.write("x");
+            Arquivo.flush();
+            if (Nome != QLatin1String("~ORVnovo.tmp"))
+                QVERIFY(Arquivo.setFileTime(Velho, QFileDevice::FileModificationTime));
+        }
+        TExecUtils::TemporariosAbandonadosRemover(
+            {Pasta.path(), Pasta.filePath(QStringLiteral("nao-existe"))});
+        QCOMPARE(QDir(Pasta.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{".~ORVoculto.tmp", "outro.tmp", "~ORVnovo.tmp", "~ORVx.txt"}));
     }
 
     // Runs last: after an application exit request every new event loop returns at once.

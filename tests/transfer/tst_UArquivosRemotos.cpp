@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(TArquivosRemotos::ArquivoNome(QStringLiteral("./dados/temp/a b/r.zip")),
                  QStringLiteral("r.zip"));
 
-        QSet<QString> Usados;
+        TNomeArquivo::TNomesLivres Usados;
         const QStringList Pedidos{"r.zip",  "r.zip",   "LEIAME",  "r (2).zip", "r.zip",
                                   "LEIAME", ".bashrc", ".bashrc", "a.tar.gz",  "a.tar.gz"};
         const QStringList Esperados{"r.zip",     "r (2).zip",   "LEIAME",  "r (2) (2).zip",

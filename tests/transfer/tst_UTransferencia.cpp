@@ -1,6 +1,8 @@
 #include "U7Zip.h"
 #include "UBackup.h"
+#include "UConfiguracao.h"
 #include "UEstado.h"
+#include "UProxyTeste.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 #include "UTransferencia.h"
@@ -9,8 +11,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,6 +42,8 @@ QMap<QString, QByteArray> Arquivos(const QString &Pasta)
     }
     return Mapa;
 }
+
+constexpr qint64 MiB = 1024 * 1024;
 
 const QString ErroProva =
     QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
@@ -144,6 +150,10 @@ private Q_SLOTS:
                                   "./entrega/b/mesmo.txt",   "./entrega/pasta ção/relatório 1.txt",
                                   "./dados/temp//grande.bin"};
         const QString Saida = fDir.filePath(QStringLiteral("saida"));
+        // What the folder held before is kept as it was: the copies and the unpacked items
+        // take numbered names.
+        TesteGravar(Saida + QStringLiteral("/mesmo.txt"), "meu");
+        TesteGravar(Saida + QStringLiteral("/conteudo.txt"), "meu também");
 
         QCOMPARE(TesteErro([&] {
                      TTransferencia::Baixar(Conta(), Remotos, Saida + QLatin1Char('/'), fPerguntas,
@@ -151,14 +161,18 @@ private Q_SLOTS:
                  }),
                  QString());
         const QMap<QString, QByteArray> Esperado{{"pacote.7z", Pacote},
-                                                 {"conteudo.txt", "dentro"},
+                                                 {"conteudo.txt", "meu também"},
+                                                 {"conteudo (2).txt", "dentro"},
                                                  {"B.7Z", Maiusculo},
                                                  {"c.zip", Zip},
-                                                 {"mesmo.txt", "A"},
-                                                 {"mesmo (2).txt", "B"},
+                                                 {"mesmo.txt", "meu"},
+                                                 {"mesmo (2).txt", "A"},
+                                                 {"mesmo (3).txt", "B"},
                                                  {"relatório 1.txt", "relatório"},
                                                  {"grande.bin", Grande}};
         QCOMPARE(Arquivos(Saida), Esperado);
+        // Each copy was proven by the server's digest.
+        QCOMPARE(fRelato.Conferencias, 7);
 
         QStringList Etapas{QStringLiteral("Fazendo login na nuvem")};
         for (int i = 1; i <= 7; ++i)
@@ -222,6 +236,138 @@ private Q_SLOTS:
         QCOMPARE(int(fRelato.Etapas.size()), Etapas);
     }
 
+    // A name that is no plain file name on Windows refuses the run before anything starts,
+    // with the name in the message.
+    void baixarNomeInvalido_data()
+    {
+        QTest::addColumn<QString>("Nome");
+        QTest::newRow("caminho do Windows") << "..\\..\\AppData\\Roaming\\Microsoft\\Windows\\"
+                                               "Start Menu\\Programs\\Startup\\x.bat";
+        QTest::newRow("CON") << "CON";
+        QTest::newRow("nul.txt") << "nul.txt";
+        QTest::newRow("dois pontos") << "a:b";
+        QTest::newRow("ponto final") << "fim.";
+    }
+    void baixarNomeInvalido()
+    {
+        QFETCH(QString, Nome);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/ok.txt"), "ok");
+        const QString Saida = fDir.filePath(QStringLiteral("invalido"));
+        const QString Erro = TesteErro([&] {
+            TTransferencia::Baixar(Conta(), {"./entrega//ok.txt", "./entrega//" + Nome},
+                                   Saida + QLatin1Char('/'), fPerguntas, fRelato);
+        });
+        QVERIFY2(Erro.startsWith(QStringLiteral("O arquivo \"%1\" do servidor não pode ser "
+                                                "baixado: ")
+                                     .arg(Nome)),
+                 qPrintable(Erro));
+        QVERIFY(fRelato.Etapas.isEmpty());
+        QVERIFY(!QDir(Saida).exists());
+    }
+
+    // A link cut mid-copy: the file of that name already in the folder stays byte-identical and
+    // nothing else is left there.
+    void baixarCortado()
+    {
+        TSSHDTeste::Gravar(QStringLiteral("entrega/grande.bin"), TesteAleatorio(8 * MiB));
+        const QString Saida = fDir.filePath(QStringLiteral("cortado"));
+        const QByteArray Meu = TesteAleatorio(100000);
+        TesteGravar(Saida + QStringLiteral("/grande.bin"), Meu);
+        TProxyTeste::TOpcoes Opcoes;
+        Opcoes.Modo = TProxyTeste::TModo::Cortar;
+        Opcoes.Bytes = 2 * MiB;
+        Opcoes.Sentido = TProxyTeste::TSentido::Volta;
+        TProxyTeste Proxy(TSSHDTeste::Porta(), Opcoes);
+        const QString Erro = TesteErro([&] {
+            TTransferencia::Baixar(Conta(Proxy.Porta()), {"./entrega//grande.bin"},
+                                   Saida + QLatin1Char('/'), fPerguntas, fRelato);
+        });
+        QVERIFY2(Erro.startsWith(QStringLiteral("O arquivo \"./entrega//grande.bin\" do servidor "
+                                                "chegou incompleto")),
+                 qPrintable(Erro));
+        QCOMPARE(Arquivos(Saida), (QMap<QString, QByteArray>{{"grande.bin", Meu}}));
+        QCOMPARE(Itens(Saida), QStringList{"grande.bin"});
+    }
+
+    // The file changes on the server while it is fetched: what came is not what the server
+    // holds, and nothing is kept.
+    void baixarAlterado_data()
+    {
+        QTest::addColumn<bool>("Substituido"); // replaced by another file, else appended to
+        QTest::newRow("acrescentado") << false;
+        QTest::newRow("substituído") << true;
+    }
+    void baixarAlterado()
+    {
+        QFETCH(bool, Substituido);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/mudando.bin"), TesteAleatorio(8 * MiB));
+        const QString Remoto = Home(QStringLiteral("entrega/mudando.bin"));
+        bool Mudou = false;
+        fRelato.Interromper = [&](const QString &Texto) {
+            if (Texto != QLatin1String("copia") || Mudou)
+                return;
+            Mudou = true;
+            if (Substituido) {
+                TSSHDTeste::Gravar(QStringLiteral("entrega/novo.bin"), TesteAleatorio(8 * MiB));
+                QVERIFY(::rename(QFile::encodeName(Home(QStringLiteral("entrega/novo.bin"))),
+                                 QFile::encodeName(Remoto)) == 0);
+            } else {
+                QFile Arquivo(Remoto);
+                QVERIFY(Arquivo.open(QIODevice::Append));
+                Arquivo.write("mais");
+            }
+        };
+        const QString Saida = fDir.filePath(QStringLiteral("alterado-") + QTest::currentDataTag());
+        const QString Erro = TesteErro([&] {
+            TTransferencia::Baixar(Conta(), {"./entrega//mudando.bin"}, Saida + QLatin1Char('/'),
+                                   fPerguntas, fRelato);
+        });
+        QVERIFY(Mudou);
+        QVERIFY2(Erro.startsWith(QStringLiteral("O arquivo \"./entrega//mudando.bin\" do servidor "
+                                                "não foi copiado corretamente")),
+                 qPrintable(Erro));
+        QCOMPARE(Itens(Saida), QStringList());
+    }
+
+    // The link goes silent while the server proves a download: the dead-link message within
+    // the limit (TempoLimiteConexao), or the stop; the unproven copy is not kept.
+    void baixarConferenciaParada_data()
+    {
+        QTest::addColumn<bool>("Cancelar");
+        QTest::newRow("enlace morto") << false;
+        QTest::newRow("Cancelar") << true;
+    }
+    void baixarConferenciaParada()
+    {
+        QFETCH(bool, Cancelar);
+        const QString Ini = fDir.filePath(QStringLiteral("limite.ini"));
+        TesteGravar(Ini, "[OrvaSuporte]\nTempoLimiteConexao=3\n");
+        TConfiguracao::ArquivoDefinir(Ini);
+        const auto Restaurar = qScopeGuard([] { TConfiguracao::ArquivoDefinir(QString()); });
+        TSSHDTeste::Gravar(QStringLiteral("entrega/prova.bin"), TesteAleatorio(MiB));
+        TProxyTeste Proxy(TSSHDTeste::Porta());
+        fRelato.Interromper = [&](const QString &Texto) {
+            if (Texto != QLatin1String("conferindo"))
+                return;
+            Proxy.Parar();
+            if (Cancelar)
+                QTimer::singleShot(300, [] { TEstado::CancelamentoPedir(); });
+        };
+        const QString Saida = fDir.filePath(QStringLiteral("parada-") + QTest::currentDataTag());
+        const QString Erro = TesteErro([&] {
+            TTransferencia::Baixar(Conta(Proxy.Porta()), {"./entrega//prova.bin"},
+                                   Saida + QLatin1Char('/'), fPerguntas, fRelato);
+        });
+        QCOMPARE(fRelato.Conferencias, 1);
+        if (Cancelar)
+            QCOMPARE(Erro, QStringLiteral("<cancelado>"));
+        else
+            QVERIFY2(Erro.contains(QStringLiteral("não respondeu por 3 segundos durante o comando "
+                                                  "\"sha512sum")),
+                     qPrintable(Erro));
+        QCOMPARE(Itens(Saida), QStringList());
+    }
+
     // Packed into temp.7z in the temporary folder (an old one replaced) and sent to temp/ of
     // the base directory, replacing the remote one; proven; the remote path returned.
     void enviar_data()
@@ -272,6 +418,64 @@ private Q_SLOTS:
             fDir.filePath(QStringLiteral("extraido-") + QTest::currentDataTag());
         T7Zip().Extrair(Remoto, Extraido);
         QCOMPARE(Arquivos(Extraido), Esperado);
+    }
+
+    // A link cut mid-upload over a good temp.7z on the server leaves it byte-identical; the
+    // next send replaces it and any partial copy left, so only temp.7z stays.
+    void enviarCortado()
+    {
+        const QByteArray Bom = TesteAleatorio(4 * MiB);
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/temp.7z"), Bom);
+        const QString Remoto = Home(QStringLiteral("dados/temp/temp.7z"));
+        const QString Arquivo = fDir.filePath(QStringLiteral("cortado/dados.bin"));
+        TesteGravar(Arquivo, TesteAleatorio(3 * MiB));
+        {
+            TProxyTeste::TOpcoes Opcoes;
+            Opcoes.Modo = TProxyTeste::TModo::Cortar;
+            Opcoes.Bytes = MiB;
+            Opcoes.Sentido = TProxyTeste::TSentido::Ida;
+            TProxyTeste Proxy(TSSHDTeste::Porta(), Opcoes);
+            const QString Erro = TesteErro([&] {
+                TTransferencia::Enviar(Conta(Proxy.Porta()), {Arquivo},
+                                       QStringLiteral("dados/temp/"), fPerguntas, fRelato);
+            });
+            // Named as the user knows it, not by the name it travelled under.
+            QVERIFY2(Erro.startsWith(QStringLiteral("O envio de \"./dados/temp/temp.7z\" para o "
+                                                    "servidor")),
+                     qPrintable(Erro));
+        }
+        QCOMPARE(TesteLer(Remoto), Bom);
+
+        // As a cut leaves it when the server's scp outlives the link.
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/.temp.7z.orv-parcial"), "resto");
+        fRelato = TRelatoTeste();
+        QCOMPARE(TesteErro([&] {
+                     TTransferencia::Enviar(Conta(), {Arquivo}, QStringLiteral("dados/temp/"),
+                                            fPerguntas, fRelato);
+                 }),
+                 QString());
+        QCOMPARE(Itens(Home(QStringLiteral("dados/temp"))), QStringList{"temp.7z"});
+        QCOMPARE(TesteLer(Remoto), TesteLer(fTemp + QStringLiteral("/temp.7z")));
+    }
+
+    // A stop while 7-Zip packs, with no observer of the packing: 7-Zip is killed, nothing is
+    // sent and no archive is left.
+    void enviarParadoCompactando()
+    {
+        const QString Grande = fDir.filePath(QStringLiteral("parado/grande.bin"));
+        TesteGravar(Grande, TesteAleatorio(32 * MiB));
+        fRelato.Interromper = [](const QString &Texto) {
+            if (Texto == QLatin1String("Compactando os arquivos..."))
+                QTimer::singleShot(300, [] { TEstado::CancelamentoPedir(); });
+        };
+        const QString Erro = TesteErro([&] {
+            TTransferencia::Enviar(Conta(), {Grande}, QStringLiteral("dados/temp/"), fPerguntas,
+                                   fRelato);
+        });
+        QCOMPARE(Erro, QStringLiteral("<cancelado>"));
+        QCOMPARE(fRelato.Situacoes.last(), QStringLiteral("Compactando os arquivos..."));
+        QCOMPARE(Itens(fTemp), QStringList());
+        QVERIFY(fRelato.Transferencias.isEmpty());
     }
 
     void enviarFalhas_data()
@@ -346,8 +550,10 @@ private Q_SLOTS:
         QVERIFY(!Erro.isEmpty());
         QVERIFY2(Erro.contains(Mensagem), qPrintable(Erro));
         QCOMPARE(Nuvem, QStringLiteral("<nada>"));
-        // A copy that fails its proof stays on the server.
-        QCOMPARE(QFile::exists(Remoto), Caso == QLatin1String("prova"));
+        // A copy that fails its proof never takes the name, and no partial copy stays.
+        QVERIFY(!QFile::exists(Remoto));
+        if (Caso == QLatin1String("prova"))
+            QCOMPARE(Itens(Home(QStringLiteral("dados/temp"))), QStringList{".manter"});
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -311,31 +312,54 @@ private Q_SLOTS:
         QVERIFY(!TabelaExiste(QStringLiteral("tres")));
     }
 
-    // A stop asked for at the viewer or as a step begins: no task runs after it.
+    // A stop asked for at the viewer, as a step begins or while a program or a script runs:
+    // the running task is not cut short (half an installer or half a script is worse than
+    // waiting), and no task runs after it.
     void parar_data()
     {
-        QTest::addColumn<bool>("NoVisor");
-        QTest::newRow("no visor") << true;
-        QTest::newRow("no passo") << false;
+        QTest::addColumn<QString>("Onde");
+        QTest::addColumn<QString>("Tarefa"); // the second task
+        QTest::newRow("no visor") << "visor"
+                                  << "ajuste.config";
+        QTest::newRow("no passo") << "passo"
+                                  << "ajuste.config";
+        QTest::newRow("durante o programa") << "durante"
+                                            << "longo.exe";
+        QTest::newRow("durante o script") << "durante"
+                                          << "longo.sql";
     }
     void parar()
     {
-        QFETCH(bool, NoVisor);
-        if (NoVisor)
+        QFETCH(QString, Onde);
+        QFETCH(QString, Tarefa);
+        const QString Marca = fPasta.filePath(QStringLiteral("marca-") + QTest::currentDataTag());
+        if (Onde == QLatin1String("visor"))
             fPerguntas.AoMostrar = [](const QString &) { TEstado::CancelamentoPedir(); };
         else
-            fRelato.Interromper = [](const QString &Texto) {
-                if (Texto.endsWith(QStringLiteral("ajuste.config")))
+            fRelato.Interromper = [&](const QString &Texto) {
+                if (!Texto.endsWith(Tarefa))
+                    return;
+                if (Onde == QLatin1String("passo"))
                     TEstado::CancelamentoPedir();
+                else // once the task is surely running
+                    QTimer::singleShot(200, [] { TEstado::CancelamentoPedir(); });
             };
-        const QString Erro = Rodar({{"manifesto.txt", "um.sql\najuste.config\ntres.sql\n"},
-                                    {"um.sql", "CREATE TABLE um (id INT);\n"},
-                                    {"ajuste.config", "a=b\n"},
-                                    {"tres.sql", "CREATE TABLE tres (id INT);\n"}});
+        const QString Erro =
+            Rodar({{"manifesto.txt", "um.sql\n" + Tarefa.toUtf8() + "\ntres.sql\n"},
+                   {"um.sql", "CREATE TABLE um (id INT);\n"},
+                   {"ajuste.config", "a=b\n"},
+                   {"longo.exe", "#!/bin/sh\nsleep 1\ntouch '" + QFile::encodeName(Marca) + "'\n"},
+                   {"longo.sql", "DO SLEEP(1);\nCREATE TABLE dois (id INT);\n"},
+                   {"tres.sql", "CREATE TABLE tres (id INT);\n"}});
         QCOMPARE(Erro, QStringLiteral("<cancelado>"));
         QVERIFY(TabelaExiste(QStringLiteral("um")));
         QVERIFY(!TabelaExiste(QStringLiteral("tres")));
-        QCOMPARE(fPerguntas.ArquivosMostrados.size(), NoVisor ? 1 : 0);
+        QCOMPARE(fPerguntas.ArquivosMostrados.size(), Onde == QLatin1String("visor") ? 1 : 0);
+        // The task that was running when the stop came ran to its end.
+        if (Tarefa == QLatin1String("longo.exe"))
+            QVERIFY(QFile::exists(Marca));
+        if (Tarefa == QLatin1String("longo.sql"))
+            QVERIFY(TabelaExiste(QStringLiteral("dois")));
     }
 };
 

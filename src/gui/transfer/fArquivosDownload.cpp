@@ -4,6 +4,7 @@
 #include "UAplicacao.h"
 #include "UArquivosRemotos.h"
 #include "UMensagem.h"
+#include "UNomeArquivo.h"
 #include "UPassos.h"
 #include "UPerguntasJanela.h"
 #include "URelatoPagina.h"
@@ -26,6 +27,13 @@ QString SeparadorIncluir(const QString &Pasta)
 }
 
 } // namespace
+
+QString TfrmArquivosDownload::NomeInvalidoDica(const QString &Motivo)
+{
+    return QStringLiteral("Este arquivo não pode ser baixado: %1. Peça à Orva Sistemas que o "
+                          "renomeie.")
+        .arg(Motivo);
+}
 
 TfrmArquivosDownload::TfrmArquivosDownload(QWidget *Dono)
     : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmArquivosDownload>())
@@ -99,6 +107,15 @@ void TfrmArquivosDownload::ArquivosCarregar(QTreeWidget *Grid, const QString &Di
             Categoria->setFirstColumnSpanned(true);
             for (const QString &Nome : Lista.Arquivos) {
                 auto *Linha = new QTreeWidgetItem(Categoria, {Nome});
+                // Shown, so the user knows it is there, but not for download: on Windows such a
+                // name would land outside the folder or open a device.
+                const QString Motivo = TNomeArquivo::Motivo(Nome);
+                if (!Motivo.isEmpty()) {
+                    Linha->setFlags(Qt::ItemIsEnabled);
+                    Linha->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+                    Linha->setToolTip(0, NomeInvalidoDica(Motivo));
+                    continue;
+                }
                 Linha->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
                 Linha->setCheckState(0, Qt::Unchecked);
             }

@@ -32,6 +32,8 @@ public:
     const QStringList &Arquivos();
     // The local destination folder; ends in the separator once "Avançar" was pressed.
     QString DestinoLocal() const;
+    // Tooltip of a row whose name cannot be a file name here, for the reason given.
+    static QString NomeInvalidoDica(const QString &Motivo);
 
 protected:
     void WMExecutar() override;

@@ -3,6 +3,7 @@
 #include "UArquivosRemotos.h"
 #include "ULibSSH2.h"
 #include "UMensagem.h"
+#include "UNomeArquivo.h"
 #include "UTesteShell.h"
 #include "UTesteTransfer.h"
 #include "fArquivosDownload.h"
@@ -237,6 +238,40 @@ private slots:
         Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("b/"), QStringLiteral("dois.txt"));
         QTest::keyClicks(TesteCampo<QLineEdit>(Navegador, "edtBase"), QStringLiteral("x"));
         QCOMPARE(Navegador->Arquivos(), Esperado);
+    }
+
+    // Names that are no plain file name on Windows are listed but cannot be ticked; the row says
+    // why. (ls hides names that begin with a dot, "..\\x" among them.)
+    void nomesInvalidos()
+    {
+        const QStringList Invalidos{"CON", "nul.txt", "a:b", "fim.",
+                                    "x\\..\\..\\AppData\\Roaming\\Microsoft\\Windows\\Start "
+                                    "Menu\\Programs\\Startup\\x.bat"};
+        for (const QString &Nome : Invalidos)
+            TSSHDTeste::Gravar(QStringLiteral("entrega/") + Nome, "x");
+        TSSHDTeste::Gravar(QStringLiteral("entrega/ok.txt"), "ok");
+
+        TfrmArquivosDownload *Navegador = NavegadorAbrir();
+        QVERIFY(Navegador);
+        QTreeWidget *Arvore = Grid(Navegador, "grdArquivos");
+        QTreeWidgetItem *Raiz = Arvore->topLevelItem(0);
+        QCOMPARE(Raiz->text(0), QStringLiteral("/"));
+        QCOMPARE(Raiz->childCount(), int(Invalidos.size()) + 1);
+        Arvore->setFocus();
+        for (int f = 0; f < Raiz->childCount(); ++f) {
+            QTreeWidgetItem *Linha = Raiz->child(f);
+            const bool Valido = Linha->text(0) == QLatin1String("ok.txt");
+            QVERIFY2(Valido || Invalidos.contains(Linha->text(0)), qPrintable(Linha->text(0)));
+            // The space bar ticks a row as a click on its box does.
+            Arvore->setCurrentItem(Linha);
+            QTest::keyClick(Arvore->viewport(), Qt::Key_Space);
+            QCOMPARE(Linha->checkState(0) == Qt::Checked, Valido);
+            QCOMPARE(Linha->toolTip(0).isEmpty(), Valido);
+            if (!Valido)
+                QCOMPARE(Linha->toolTip(0), TfrmArquivosDownload::NomeInvalidoDica(
+                                                TNomeArquivo::Motivo(Linha->text(0))));
+        }
+        QCOMPARE(Navegador->Arquivos(), QStringList{QStringLiteral("./entrega//ok.txt")});
     }
 
     void destino()
