@@ -54,7 +54,8 @@ public:
         Andar(Texto);
     }
     void Andamento(qint64, qint64) override { TEstado::CancelamentoVerificar(); }
-    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &) override
+    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &,
+                                                               const QString &) override
     {
         return std::make_unique<TCopia>(*this);
     }

@@ -29,6 +29,7 @@ int TBackupUsuario::PortaNumero() const
 void TBackupLibSSH2Progress::Progress(qint64 Value, qint64 MaxValue)
 {
     TEstado::CancelamentoVerificar();
+    fJanela.Andamento(Value, MaxValue);
     fRelato.Andamento(Value, MaxValue);
 }
 
@@ -193,10 +194,10 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
     const QString Parcial = ParcialCaminho(ArquivoNuvem);
     QByteArray Local;
     const std::unique_ptr<TTransferenciaRelato> Janela =
-        fRelato.TransferenciaIniciar(EnvioTitulo());
+        fRelato.TransferenciaIniciar(EnvioTitulo(), QFileInfo(ArquivoNuvem).fileName());
     try {
         {
-            TBackupLibSSH2Progress Progresso(*Janela);
+            TBackupLibSSH2Progress Progresso(*Janela, fRelato);
             TProgressoRegistro Registro(Cliente, &Progresso);
             // The digest comes from the same read that feeds the copy.
             Cliente.SCPSend(ArquivoLocal, Parcial, &Local);
@@ -245,10 +246,10 @@ QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLoca
     TArquivoProvisorio Provisorio(Temporario);
     try {
         const std::unique_ptr<TTransferenciaRelato> Janela =
-            fRelato.TransferenciaIniciar(DownloadTitulo());
+            fRelato.TransferenciaIniciar(DownloadTitulo(), QFileInfo(OrigemNuvem).fileName());
         QByteArray Local;
         {
-            TBackupLibSSH2Progress Progresso(*Janela);
+            TBackupLibSSH2Progress Progresso(*Janela, fRelato);
             TProgressoRegistro Registro(Cliente, &Progresso);
             Cliente.SCPGet(OrigemNuvem, Temporario, &Local);
         }

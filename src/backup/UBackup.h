@@ -36,11 +36,16 @@ private:
 class TBackupLibSSH2Progress : public TLibSSH2Progress
 {
 public:
-    explicit TBackupLibSSH2Progress(TTransferenciaRelato &Relato) : fRelato(Relato) {}
+    // Reports reach the copy's own window and the job's report (a bar that moves with the copy).
+    TBackupLibSSH2Progress(TTransferenciaRelato &Janela, TRelato &Relato)
+        : fJanela(Janela), fRelato(Relato)
+    {
+    }
     void Progress(qint64 Value, qint64 MaxValue) override;
 
 private:
-    TTransferenciaRelato &fRelato;
+    TTransferenciaRelato &fJanela;
+    TRelato &fRelato;
 };
 
 // The one service through which the jobs reach the backup server: pack, log in, send with a

@@ -47,11 +47,19 @@ QString TTrabalhoBackup::ArquivoCompactadoNome(const QString &Dump)
 void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor,
                                const QStringList &Extras)
 {
-    DumpCriar(BD);
+    if (DumpAproveitavel(BD)) {
+        fRelato.Etapa(QStringLiteral("Criando o backup"));
+        fRelato.Situacao(QStringLiteral("Aproveitando o backup já criado"));
+    } else {
+        DumpCriar(BD);
+    }
 
     TBackup Backup(fPerguntas, fRelato);
     fRelato.Etapa(QStringLiteral("Preparando para o upload"));
-    ArquivoCriar(Backup, Extras);
+    if (ArquivoAproveitavel(Extras))
+        fRelato.Situacao(QStringLiteral("Aproveitando o arquivo já compactado"));
+    else
+        ArquivoCriar(Backup, Extras);
 
     fRelato.Etapa(QStringLiteral("Fazendo login na nuvem"));
     Backup.Login(Servidor);
@@ -62,15 +70,39 @@ void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     fSha512 = Backup.Sha512();
 }
 
+QString TTrabalhoBackup::BancoChave(const TBDUsuario &BD)
+{
+    return QStringList{BD.Empresa(), BD.BD(), BD.Host(), BD.Porta(), BD.Usuario()}.join(
+        QChar(0x1F));
+}
+
+bool TTrabalhoBackup::DumpAproveitavel(const TBDUsuario &BD) const
+{
+    return !fDumpNome.isEmpty() && fDumpChave == BancoChave(BD) && QFileInfo::exists(fDumpNome);
+}
+
+bool TTrabalhoBackup::ArquivoAproveitavel(const QStringList &Extras) const
+{
+    return !fArquivoNome.isEmpty() && fArquivoExtras == Extras &&
+           fArquivoNome == ArquivoCompactadoNome(fDumpNome) && QFileInfo::exists(fArquivoNome);
+}
+
 void TTrabalhoBackup::DumpCriar(const TBDUsuario &BD)
 {
     TBDUtils Ferramenta(BD);
     fRelato.Etapa(QStringLiteral("Criando o backup"));
-    Ferramenta.DumpCriar([this](qint64 Bytes) {
+    fArquivoNome.clear();
+    // The bar follows the dump's growth against the size of the tables; the dump of the last
+    // tables may be a little larger, so the bar waits near the end rather than overshoot.
+    const qint64 Esperado = Ferramenta.TamanhoDados();
+    Ferramenta.DumpCriar([this, Esperado](qint64 Bytes) {
         TEstado::CancelamentoVerificar();
         fRelato.Situacao(QStringLiteral("Criando o backup — %1").arg(TTexto::Tamanho(Bytes)));
+        if (Esperado > 0)
+            fRelato.Andamento(qMin(Bytes, Esperado * 95 / 100), Esperado);
     });
     fDumpNome = Ferramenta.DumpNome();
+    fDumpChave = BancoChave(BD);
     // From now on an error is followed by the offer to show the dump.
     TEstado::DumpNomeDefinir(fDumpNome);
     AnterioresRemover();
@@ -97,4 +129,5 @@ void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras)
     TCompactarProgresso Progresso(fRelato);
     Backup.Compactar(ArquivoCompactadoNome(fDumpNome), Arquivos, &Progresso);
     fArquivoNome = Backup.ArquivoCompactado();
+    fArquivoExtras = Extras;
 }

@@ -22,7 +22,9 @@ public:
     TTrabalhoBackup(const TTrabalhoBackup &) = delete;
     TTrabalhoBackup &operator=(const TTrabalhoBackup &) = delete;
 
-    // Runs the whole job; raises on the first failure, EOrvaCancelado when stopped.
+    // Runs the whole job; raises on the first failure, EOrvaCancelado when stopped. Run again
+    // after a failure ("Tentar novamente"), it reuses the dump and the archive already made for
+    // the same database and extra files, so only what failed is done again.
     void Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor, const QStringList &Extras);
 
     // The dump made by the run; empty until it exists.
@@ -39,12 +41,17 @@ public:
 private:
     void DumpCriar(const TBDUsuario &BD);
     void AnterioresRemover() const;
+    bool DumpAproveitavel(const TBDUsuario &BD) const;
+    bool ArquivoAproveitavel(const QStringList &Extras) const;
+    static QString BancoChave(const TBDUsuario &BD);
     void ArquivoCriar(TBackup &Backup, const QStringList &Extras);
 
     TPerguntas &fPerguntas;
     TRelato &fRelato;
     QString fDumpNome;
+    QString fDumpChave; // which database (and company) the dump is of
     QString fArquivoNome;
+    QStringList fArquivoExtras; // what the archive holds besides the dump
     QString fNuvemCaminho;
     QByteArray fSha512;
 };

@@ -26,7 +26,8 @@ void TRelatoNulo::Andamento(qint64, qint64)
     TEstado::CancelamentoVerificar();
 }
 
-std::unique_ptr<TTransferenciaRelato> TRelatoNulo::TransferenciaIniciar(const QString &)
+std::unique_ptr<TTransferenciaRelato> TRelatoNulo::TransferenciaIniciar(const QString &,
+                                                                        const QString &)
 {
     return std::make_unique<TTransferenciaNula>();
 }

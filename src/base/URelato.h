@@ -28,8 +28,10 @@ public:
     virtual void Situacao(const QString &Texto) = 0;
     // How far the current step has come, so a bar can move within it; Total 0: unknown.
     virtual void Andamento(qint64 Feito, qint64 Total) = 0;
-    // A copy begins; Titulo is its general line ("Enviado o backup para a nuvem").
-    virtual std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo) = 0;
+    // A copy begins; Titulo is its general line ("Enviado o backup para a nuvem"), Arquivo the
+    // name of the file copied.
+    virtual std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo,
+                                                                       const QString &Arquivo) = 0;
 };
 
 // Tells nobody anything, but still honours a stop: for jobs run where nothing is shown.
@@ -39,5 +41,6 @@ public:
     void Etapa(const QString &Texto) override;
     void Situacao(const QString &Texto) override;
     void Andamento(qint64 Feito, qint64 Total) override;
-    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo) override;
+    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo,
+                                                               const QString &Arquivo) override;
 };

@@ -132,7 +132,8 @@ void TVerificacao::FixadaConferir(const QString &Fixada) const
             QStringLiteral("A configuração ServidorBackupChave (\"%1\") não é uma impressão "
                            "digital SHA-256: ela deve ser escrita como o ssh-keygen -l a mostra, "
                            "começando por \"SHA256:\". A chave do servidor \"%2\" é %3 %4.")
-                .arg(Fixada, Info.Host, Info.Tipo, Info.ImpressaoDigital));
+                .arg(Fixada, Info.Host, Info.Tipo, Info.ImpressaoDigital),
+            TCausa::ChaveServidor);
     if (Esperada == Info.ImpressaoDigital)
         return;
     throw EOrvaErro(
@@ -143,7 +144,8 @@ void TVerificacao::FixadaConferir(const QString &Fixada) const
                        "ServidorBackupChave.")
             .arg(Info.Host)
             .arg(fPorta)
-            .arg(Info.Tipo, Info.ImpressaoDigital, Esperada));
+            .arg(Info.Tipo, Info.ImpressaoDigital, Esperada),
+        TCausa::ChaveServidor);
 }
 
 int TVerificacao::Conferir()
@@ -165,7 +167,8 @@ void TVerificacao::Recusar() const
             "pelo servidor, remova a linha antiga desse arquivo e conecte novamente.")
             .arg(Info.Host)
             .arg(fPorta)
-            .arg(Info.Tipo, Info.ImpressaoDigital, fArquivo));
+            .arg(Info.Tipo, Info.ImpressaoDigital, fArquivo),
+        TCausa::ChaveServidor);
 }
 
 void TVerificacao::Registrar()
@@ -247,6 +250,7 @@ void TConhecidos::Verificar(LIBSSH2_SESSION *Sessao, const QByteArray &Host, int
         throw EOrvaErro(
             QStringLiteral("A conexão com o servidor \"%1\" foi recusada: a chave de identificação "
                            "dele (%2 %3) não foi aceita.")
-                .arg(v.Info.Host, v.Info.Tipo, v.Info.ImpressaoDigital));
+                .arg(v.Info.Host, v.Info.Tipo, v.Info.ImpressaoDigital),
+            TCausa::ChaveServidor);
     v.Registrar();
 }

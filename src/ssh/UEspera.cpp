@@ -109,7 +109,7 @@ int TEspera::VoltaConcluir(int Eventos)
     EventosServir();
     if (Pronto <= 0 && fSilencio.elapsed() >= fLimiteMs) {
         Cortar();
-        throw EOrvaErro(Mensagem());
+        throw EOrvaErro(Mensagem(), TCausa::ConexaoPerdida);
     }
     fFora.start();
     return Pronto;

@@ -154,7 +154,8 @@ void TLibSSH2::SessaoAbrir()
     const int Rc = fEspera->Repetir(
         [this] { return libssh2_session_handshake(fSession, libssh2_socket_t(fSock)); });
     if (Rc != 0)
-        throw EOrvaErro(QStringLiteral("Failure establishing SSH session: %1").arg(Rc));
+        throw EOrvaErro(QStringLiteral("Failure establishing SSH session: %1").arg(Rc),
+                        TCausa::ServidorInacessivel);
 }
 
 void TLibSSH2::Autenticar()
@@ -172,7 +173,8 @@ void TLibSSH2::Autenticar()
     if (Rc != 0) {
         SessaoEncerrar();
         throw EOrvaErro(PorSenha ? QStringLiteral("Authentication by password failed.")
-                                 : QStringLiteral("Authentication by public key failed"));
+                                 : QStringLiteral("Authentication by public key failed"),
+                        TCausa::LoginServidor);
     }
 }
 
@@ -205,7 +207,8 @@ void TLibSSH2::SessaoExigir(const QString &Etapa)
     if (!fSession || fEspera->Cortado())
         throw EOrvaErro(
             QStringLiteral("Não há conexão aberta com o servidor \"%1\": conecte novamente.")
-                .arg(QString::fromLocal8Bit(fHost)));
+                .arg(QString::fromLocal8Bit(fHost)),
+            TCausa::ConexaoPerdida);
     fEspera->EtapaDefinir(Etapa);
 }
 
@@ -255,7 +258,8 @@ QByteArray TLibSSH2::SaidaLer(LIBSSH2_CHANNEL *Canal, qint64 &ByteCount)
         if (n == 0)
             return Resultado;
         if (n < 0)
-            throw EOrvaErro(QuedaMensagem(QStringLiteral("durante o comando")));
+            throw EOrvaErro(QuedaMensagem(QStringLiteral("durante o comando")),
+                            TCausa::ConexaoPerdida);
         Resultado.append(Buffer, int(n));
         ByteCount += n;
         fEspera->EventosServir();

@@ -2,6 +2,7 @@
 
 #include "UBlocosFila.h"
 #include "UEspera.h"
+#include "UFalhas.h"
 #include "USha512.h"
 
 #include <QFile>
@@ -12,6 +13,14 @@
 
 // The SCP copies of TLibSSH2, both streamed in large blocks with constant memory.
 
+namespace {
+// A local file that cannot be written: the disk being full is a cause the user can mend.
+TCausa GravacaoCausa(const QFile &Arquivo)
+{
+    return TFalhas::SemEspaco(Arquivo.errorString()) ? TCausa::DiscoCheio : TCausa::Desconhecida;
+}
+} // namespace
+
 void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino,
                        QByteArray *Sha512Hex)
 {
@@ -19,7 +28,8 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
     QFile Arquivo(ArquivoNome);
     if (!Arquivo.open(QIODevice::ReadOnly))
         throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
-                            .arg(ArquivoNome, Arquivo.errorString()));
+                            .arg(ArquivoNome, Arquivo.errorString()),
+                        TCausa::ArquivoAusente);
     const qint64 Total = Arquivo.size();
     TCanal Canal(EnvioAbrir(CaminhoDestino, Total), *fEspera);
 
@@ -36,7 +46,8 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
          {libssh2_channel_send_eof, libssh2_channel_wait_eof, libssh2_channel_wait_closed})
         if (fEspera->Repetir([&] { return Passo(Canal.p); }) < 0)
             throw EOrvaErro(
-                QuedaMensagem(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino)));
+                QuedaMensagem(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino)),
+                TCausa::ConexaoPerdida);
     Canal.Liberar();
     Blocos.Terminar();
     if (Resumo)
@@ -100,7 +111,8 @@ void TLibSSH2::BlocoEnviar(LIBSSH2_CHANNEL *Canal, const char *Dados, qint64 Pen
                     .arg(r)
                     .arg(Enviado)
                     .arg(Pendente)
-                    .arg(ErroUltimo()));
+                    .arg(ErroUltimo()),
+                TCausa::ConexaoPerdida);
         Dados += r;
         Pendente -= r;
         Enviado += r;
@@ -127,14 +139,16 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome, QB
     QFile Arquivo(DestinoNome);
     if (!Arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EOrvaErro(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
-                            .arg(DestinoNome, Arquivo.errorString()));
+                            .arg(DestinoNome, Arquivo.errorString()),
+                        GravacaoCausa(Arquivo));
     try {
         std::unique_ptr<TSha512> Resumo(Sha512Hex ? new TSha512 : nullptr);
         ArquivoReceber(Canal.p, Arquivo, ArquivoNome, Info.st_size, Resumo.get());
         RecebimentoConferir(Canal.p, ArquivoNome);
         if (!Arquivo.flush())
             throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                .arg(DestinoNome, Arquivo.errorString()));
+                                .arg(DestinoNome, Arquivo.errorString()),
+                            GravacaoCausa(Arquivo));
         Arquivo.close();
         Canal.Liberar();
         if (Resumo)
@@ -166,10 +180,12 @@ void TLibSSH2::ArquivoReceber(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QStr
                     .arg(ArquivoNome)
                     .arg(Recebido)
                     .arg(Total)
-                    .arg(n < 0 ? QStringLiteral(" Detalhe: ") + ErroUltimo() : QString()));
+                    .arg(n < 0 ? QStringLiteral(" Detalhe: ") + ErroUltimo() : QString()),
+                TCausa::ConexaoPerdida);
         if (Arquivo.write(Buffer.get(), n) != n)
             throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                .arg(Arquivo.fileName(), Arquivo.errorString()));
+                                .arg(Arquivo.fileName(), Arquivo.errorString()),
+                            GravacaoCausa(Arquivo));
         if (Resumo)
             Resumo->Atualizar(Buffer.get(), n);
         Recebido += n;

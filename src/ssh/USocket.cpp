@@ -184,7 +184,8 @@ TEnderecos Resolver(const QByteArray &Host, int Porta)
         throw EOrvaErro(
             QStringLiteral("Não foi possível encontrar o servidor \"%1\" (%2). Verifique o nome "
                            "do servidor e a conexão com a internet.")
-                .arg(QString::fromLocal8Bit(Host), ResolucaoErro(Rc)));
+                .arg(QString::fromLocal8Bit(Host), ResolucaoErro(Rc)),
+            TCausa::ServidorInacessivel);
     return TEnderecos(Enderecos, [](addrinfo *a) { ::freeaddrinfo(a); });
 }
 
@@ -224,7 +225,8 @@ qintptr Conectar(const QByteArray &Host, int Porta, const TConexaoAguardar &Agua
             return s;
     }
     throw EOrvaErro(Criado ? QStringLiteral("Could not connect")
-                           : QStringLiteral("Could not create the socket"));
+                           : QStringLiteral("Could not create the socket"),
+                    TCausa::ServidorInacessivel);
 }
 
 int Esperar(qintptr Sock, int Eventos, int Ms)

@@ -2,6 +2,7 @@
 
 #include "UErro.h"
 #include "UExecUtils.h"
+#include "UFalhas.h"
 #include "UNomeArquivo.h"
 
 #include <QCoreApplication>
@@ -68,13 +69,21 @@ private:
     std::function<void(qint64)> fAvisar;
 };
 
-QString FalhaMensagem(const QString &Inicio, const TExecResultado &Resultado,
-                      const QString &Programa)
+// 7-Zip's failure as an error: its own reason after ours, and the cause where its text tells.
+EOrvaErro Falha(const QString &Inicio, const TExecResultado &Resultado, const QString &Programa)
 {
     QString Motivo = T7Zip::Motivo(Resultado.Saida);
     if (Motivo.isEmpty())
         Motivo = Resultado.FimMensagem(Programa);
-    return Inicio + QLatin1Char('\n') + Motivo;
+    TCausa Causa = TCausa::Desconhecida;
+    if (Resultado.Saida.contains(QLatin1String("Wrong password")))
+        Causa = TCausa::SenhaPacote;
+    else if (TFalhas::SemEspaco(Resultado.Saida))
+        Causa = TCausa::DiscoCheio;
+    else if (Resultado.Saida.contains(QLatin1String("No such file")) ||
+             Resultado.Saida.contains(QLatin1String("cannot find"), Qt::CaseInsensitive))
+        Causa = TCausa::ArquivoAusente;
+    return EOrvaErro(Inicio + QLatin1Char('\n') + Motivo, Causa);
 }
 
 // Older 7-Zips lack what we rely on (the password read from standard input on extraction,
@@ -249,10 +258,9 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa, Argumentos, Trabalho.filePath(QStringLiteral("vazio")), false, Opcoes);
     if (!Resultado.Sucesso() || !QFileInfo::exists(Parcial))
-        throw EOrvaErro(
-            FalhaMensagem(QStringLiteral("Não foi possível criar o arquivo compactado %1.")
-                              .arg(Nativo(Destino.absoluteFilePath())),
-                          Resultado, Programa));
+        throw Falha(QStringLiteral("Não foi possível criar o arquivo compactado %1.")
+                        .arg(Nativo(Destino.absoluteFilePath())),
+                    Resultado, Programa);
 
     QFile::setPermissions(Parcial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (Destino.exists() && !QFile::remove(Destino.absoluteFilePath()))
@@ -277,7 +285,8 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
 
     const QString Origem = QFileInfo(ArquivoNome).absoluteFilePath();
     if (!QFileInfo(Origem).isFile())
-        throw EOrvaErro(QStringLiteral("O arquivo %1 não existe").arg(Nativo(Origem)));
+        throw EOrvaErro(QStringLiteral("O arquivo %1 não existe").arg(Nativo(Origem)),
+                        TCausa::ArquivoAusente);
     const QString Destino = QDir::cleanPath(QFileInfo(DiretorioDestino).absoluteFilePath());
     if (!QFileInfo(Destino).isDir()) {
         if (!QDir().mkpath(Destino))
@@ -317,7 +326,7 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
             Resultado.Saida.contains(QLatin1String("Wrong password"))
                 ? QStringLiteral("Senha incorreta ou arquivo danificado: %1.").arg(Nativo(Origem))
                 : QStringLiteral("Não foi possível extrair o arquivo %1.").arg(Nativo(Origem));
-        throw EOrvaErro(FalhaMensagem(Inicio, Resultado, Programa));
+        throw Falha(Inicio, Resultado, Programa);
     }
     ItensMover(Trabalho.path(), Destino);
     ProgressoAvisar(100, 100);

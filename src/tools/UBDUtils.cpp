@@ -2,6 +2,7 @@
 
 #include "UErro.h"
 #include "UExecUtils.h"
+#include "UFalhas.h"
 #include "UNomeArquivo.h"
 
 #include <QDir>
@@ -86,12 +87,21 @@ private:
     QString fNome;
 };
 
+// What the client's text says went wrong: its error numbers, or a full disk ("errno 28").
+TCausa Causa(const QString &Texto)
+{
+    if (TFalhas::SemEspaco(Texto) || Texto.contains(QLatin1String("errno 28")) ||
+        Texto.contains(QLatin1String("Errcode: 28")))
+        return TCausa::DiscoCheio;
+    return TFalhas::CausaBanco(Texto);
+}
+
 // Any printed text is failure, and so is a non-zero exit status with no text.
 void ResultadoVerificar(const TExecResultado &Resultado, const QString &Programa)
 {
     const QString Mensagem = Resultado.FalhaMensagem(Programa);
     if (!Mensagem.isEmpty())
-        throw EOrvaErro(Mensagem);
+        throw EOrvaErro(Mensagem, Causa(Mensagem));
 }
 
 QString ClienteLocalizar()
@@ -207,7 +217,28 @@ QString TBDUtils::ExecutarConsulta(const QString &Consulta)
          QStringLiteral("--execute=") + Consulta},
         QDir::rootPath(), false);
     // The client's text is returned as printed; a failed run is an error, never a result.
-    if (!Resultado.Sucesso())
-        throw EOrvaErro(Resultado.FalhaMensagem(Programa));
+    if (!Resultado.Sucesso()) {
+        const QString Mensagem = Resultado.FalhaMensagem(Programa);
+        throw EOrvaErro(Mensagem, Causa(Mensagem));
+    }
     return Resultado.Saida;
+}
+
+qint64 TBDUtils::TamanhoDados()
+{
+    try {
+        const QStringList Linhas =
+            ExecutarConsulta(QStringLiteral("SELECT COALESCE(SUM(DATA_LENGTH), 0) FROM "
+                                            "information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                            "DATABASE();"))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return Linhas.size() == 2 ? Linhas.at(1).trimmed().toLongLong() : 0;
+    } catch (const EOrvaErro &) {
+        return 0; // only a guide for the bar: the dump itself says what is wrong
+    }
+}
+
+void TBDUtils::LoginConferir()
+{
+    ExecutarConsulta(QStringLiteral("SELECT 1;"));
 }

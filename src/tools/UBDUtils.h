@@ -47,6 +47,11 @@ public:
     void ExecutarArquivo(const QString &Arquivo);
     // Runs one statement and returns what the client printed: a header line, then one per row.
     QString ExecutarConsulta(const QString &Consulta);
+    // Bytes of the database's table data as the server counts them; 0 when it cannot say.
+    qint64 TamanhoDados();
+    // Logs in and runs a trivial query: raises with the client's text (and its cause) when the
+    // login, the server or the database is not right.
+    void LoginConferir();
 
     // "backup_" + company (spaces and characters no file name may hold to "_", lower case) +
     // "_" + yyyy-MM-dd_HH-mm-ss + ".sql".

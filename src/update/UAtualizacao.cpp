@@ -156,16 +156,26 @@ void Executar(const QStringList &Tarefas, const QString &Destino, const TBDUsuar
     if (!Arquivo.isEmpty() && Copia.Pronta)
         Copia.Pronta(Arquivo);
 
-    for (const QString &Linha : Tarefas) {
+    for (qsizetype i = 0; i < Tarefas.size(); ++i) {
+        const QString &Linha = Tarefas.at(i);
         // Counted and shown before it runs, so the step names the task that failed.
         Relato.Etapa(QStringLiteral("Executando a atualização ") + Linha);
         TEstado::CancelamentoVerificar();
         try {
             TarefaExecutar(Linha, Destino, Usuario, Perguntas);
         } catch (const EOrvaErro &Erro) {
-            if (Arquivo.isEmpty())
-                throw;
-            throw EOrvaErro(Erro.Mensagem() + QStringLiteral("\n\n") + CopiaAviso(Arquivo));
+            // The task that failed is named first, then what it said and what became of the rest.
+            QString Mensagem = QStringLiteral("A tarefa \"%1\" da atualização falhou.").arg(Linha);
+            const qsizetype Restantes = Tarefas.size() - i - 1;
+            if (Restantes == 1)
+                Mensagem += QStringLiteral(" A tarefa seguinte não foi executada.");
+            else if (Restantes > 1)
+                Mensagem +=
+                    QStringLiteral(" As %1 tarefas seguintes não foram executadas.").arg(Restantes);
+            Mensagem += QStringLiteral("\n\n") + Erro.Mensagem();
+            if (!Arquivo.isEmpty())
+                Mensagem += QStringLiteral("\n\n") + CopiaAviso(Arquivo);
+            throw EOrvaErro(Mensagem, Erro.Causa());
         }
     }
 }

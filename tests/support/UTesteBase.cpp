@@ -106,8 +106,10 @@ void TRelatoTeste::Andamento(qint64 Feito, qint64 Total)
     TEstado::CancelamentoVerificar();
 }
 
-std::unique_ptr<TTransferenciaRelato> TRelatoTeste::TransferenciaIniciar(const QString &Titulo)
+std::unique_ptr<TTransferenciaRelato> TRelatoTeste::TransferenciaIniciar(const QString &Titulo,
+                                                                         const QString &Arquivo)
 {
     Transferencias << Titulo;
+    TransferenciasArquivos << Arquivo;
     return std::make_unique<TCopiaTeste>(*this);
 }

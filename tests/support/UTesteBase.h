@@ -44,12 +44,14 @@ public:
     void Etapa(const QString &Texto) override;
     void Situacao(const QString &Texto) override;
     void Andamento(qint64 Feito, qint64 Total) override;
-    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo) override;
+    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo,
+                                                               const QString &Arquivo) override;
 
     QStringList Etapas;
     QStringList Situacoes;
     QList<QPair<qint64, qint64>> Andamentos;
     QStringList Transferencias;          // titles of the copies begun
+    QStringList TransferenciasArquivos;  // and the names of their files
     QList<QPair<qint64, qint64>> Copias; // their reports
     int Conferencias = 0;                // copies the server was checking
     // Called with every report's text (steps, status lines, "copia" for a copy's report,

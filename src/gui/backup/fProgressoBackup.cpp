@@ -3,13 +3,12 @@
 #include "UEstado.h"
 #include "UExecucaoBackup.h"
 #include "UPassos.h"
-#include "UPerguntasJanela.h"
-#include "URelatoPagina.h"
 #include "fArquivosBackup.h"
 #include "fLoginBD.h"
 #include "fLoginBackup.h"
 
-TfrmProgressoBackup::TfrmProgressoBackup(QWidget *Dono) : TfrmProgresso(Dono)
+TfrmProgressoBackup::TfrmProgressoBackup(QWidget *Dono)
+    : TfrmProgresso(Dono), fPerguntas(TPassos::FormPrincipal()), fRelato(*this)
 {
     FormCreate();
 }
@@ -18,7 +17,8 @@ TfrmProgressoBackup::~TfrmProgressoBackup() = default;
 
 void TfrmProgressoBackup::FormCreate()
 {
-    NumeroPassos(TTrabalhoBackup::EtapasQuantidade);
+    // One step more than the job reports: the bar moves within the send, Finalizar fills it.
+    NumeroPassos(TTrabalhoBackup::EtapasQuantidade + 1);
     PassoGeral(QStringLiteral("Realizando o backup do banco de dados"));
 }
 
@@ -34,9 +34,28 @@ void TfrmProgressoBackup::Executar()
         const TBackupUsuario Servidor = TPassos::PassoObter<TfrmLoginBackup>()->BackupUsuario();
         QStringList Extras;
         TPassos::PassoObter<TfrmArquivosBackup>()->ArquivosObter(Extras);
-
-        TPerguntasJanela Perguntas(TPassos::FormPrincipal());
-        TRelatoPagina Relato(*this);
-        TExecucaoBackup(Perguntas, Relato).Executar(BD, Servidor, Extras);
+        if (!fExecucao)
+            fExecucao = std::make_unique<TExecucaoBackup>(fPerguntas, fRelato);
+        fExecucao->Executar(BD, Servidor, Extras);
     });
+}
+
+TfrmPasso *TfrmProgressoBackup::RepeticaoDestino(TCausa Causa)
+{
+    switch (Causa) {
+    case TCausa::LoginBanco:
+    case TCausa::BancoInacessivel:
+    case TCausa::BancoInexistente:
+        return TPassos::PassoObter<TfrmLoginBD>();
+    case TCausa::LoginServidor:
+    case TCausa::ServidorInacessivel:
+    case TCausa::ChaveServidor:
+    case TCausa::ConexaoPerdida:
+        return TPassos::PassoObter<TfrmLoginBackup>();
+    case TCausa::ArquivoAusente:
+        return TPassos::PassoObter<TfrmArquivosBackup>();
+    default:
+        // Nothing to mend on an earlier page (a full disk, a copy not confirmed): run again here.
+        return this;
+    }
 }

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "UPerguntasJanela.h"
+#include "URelatoPagina.h"
 #include "fProgresso.h"
 
+#include <memory>
+
+class TExecucaoBackup;
+
 // The backup run page: shows the backup job (dump, show the dump, pack it with the extra
-// files, log in, send, prove) as it runs; the run goes to the history like any other.
+// files, log in, send, prove) as it runs; the run goes to the history like any other. After a
+// failure "Tentar novamente" leads to the page where the cause is mended, and the job, kept
+// with the page, reuses the dump and archive already made.
 class TfrmProgressoBackup final : public TfrmProgresso
 {
     Q_OBJECT
@@ -18,7 +26,12 @@ public:
 
 protected:
     void Executar() override;
+    TfrmPasso *RepeticaoDestino(TCausa Causa) override;
 
 private:
     void FormCreate();
+
+    TPerguntasJanela fPerguntas;
+    TRelatoPagina fRelato;
+    std::unique_ptr<TExecucaoBackup> fExecucao;
 };

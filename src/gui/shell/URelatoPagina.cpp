@@ -10,12 +10,13 @@
 
 #include <limits>
 
-TJanelaTransferencia::TJanelaTransferencia(const QString &Titulo)
+TJanelaTransferencia::TJanelaTransferencia(const QString &Titulo, const QString &Arquivo)
 {
     fJanela = new TfrmProgresso(TPassos::FormPrincipal());
     // The transfer window never advances the wizard: the run page does when the copy ends.
     fJanela->btnAvancar->hide();
-    fJanela->PassoGeral(Titulo);
+    // The window names the file it copies, under its own title.
+    fJanela->PassoGeral(Arquivo.isEmpty() ? Titulo : Titulo + QLatin1Char('\n') + Arquivo);
     fJanela->Passo(QString());
     fJanela->show();
     fInicio.start();
@@ -70,14 +71,17 @@ void TRelatoPagina::Situacao(const QString &Texto)
         fPagina->SituacaoAtualMostrar(Texto);
 }
 
-void TRelatoPagina::Andamento(qint64, qint64)
+void TRelatoPagina::Andamento(qint64 Feito, qint64 Total)
 {
     TEstado::CancelamentoVerificar();
+    if (fPagina)
+        fPagina->PassoParcial(Feito, Total);
 }
 
-std::unique_ptr<TTransferenciaRelato> TRelatoPagina::TransferenciaIniciar(const QString &Titulo)
+std::unique_ptr<TTransferenciaRelato> TRelatoPagina::TransferenciaIniciar(const QString &Titulo,
+                                                                          const QString &Arquivo)
 {
-    return std::make_unique<TJanelaTransferencia>(Titulo);
+    return std::make_unique<TJanelaTransferencia>(Titulo, Arquivo);
 }
 
 void TRelatoSituacao::Situacao(const QString &Texto)
@@ -91,7 +95,8 @@ void TRelatoSituacao::Andamento(qint64, qint64)
     TEstado::CancelamentoVerificar();
 }
 
-std::unique_ptr<TTransferenciaRelato> TRelatoSituacao::TransferenciaIniciar(const QString &Titulo)
+std::unique_ptr<TTransferenciaRelato> TRelatoSituacao::TransferenciaIniciar(const QString &Titulo,
+                                                                            const QString &Arquivo)
 {
-    return std::make_unique<TJanelaTransferencia>(Titulo);
+    return std::make_unique<TJanelaTransferencia>(Titulo, Arquivo);
 }

@@ -14,7 +14,7 @@
 class TJanelaTransferencia final : public TTransferenciaRelato
 {
 public:
-    explicit TJanelaTransferencia(const QString &Titulo);
+    TJanelaTransferencia(const QString &Titulo, const QString &Arquivo);
     ~TJanelaTransferencia() override;
     TJanelaTransferencia(const TJanelaTransferencia &) = delete;
     TJanelaTransferencia &operator=(const TJanelaTransferencia &) = delete;
@@ -42,7 +42,8 @@ public:
     void Etapa(const QString &Texto) override;
     void Situacao(const QString &Texto) override;
     void Andamento(qint64 Feito, qint64 Total) override;
-    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo) override;
+    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo,
+                                                               const QString &Arquivo) override;
 
 private:
     QPointer<TfrmProgresso> fPagina;
@@ -60,7 +61,8 @@ public:
     void Etapa(const QString &Texto) override { Situacao(Texto); }
     void Situacao(const QString &Texto) override;
     void Andamento(qint64 Feito, qint64 Total) override;
-    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo) override;
+    std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo,
+                                                               const QString &Arquivo) override;
 
 private:
     std::function<void(const QString &)> fMostrar;

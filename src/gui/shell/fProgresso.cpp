@@ -114,6 +114,9 @@ void TfrmProgresso::ExecutarUmaVez(const QString &Sucesso, const std::function<v
     fExecutado = true;
     fPodeRepetir = false;
     FalhaMostrar(QString());
+    // Each run starts from an empty bar, also a run again after a failure.
+    fPasso = 0;
+    ui->ProgressBar->setValue(0);
     AvancarReter(true);
     btnAvancar->setEnabled(false);
     try {
@@ -139,6 +142,12 @@ TfrmPasso *TfrmProgresso::RepeticaoDestino(TCausa)
 void TfrmProgresso::FalhaTratar(const QString &Motivo, std::exception_ptr Erro)
 {
     FalhaMostrar(Motivo);
+    RepeticaoOferecer(Erro);
+    TAplicacao::ExcecaoTratar(Erro);
+}
+
+void TfrmProgresso::RepeticaoOferecer(std::exception_ptr Erro)
+{
     TCausa Causa = TCausa::Desconhecida;
     try {
         std::rethrow_exception(Erro);
@@ -153,7 +162,6 @@ void TfrmProgresso::FalhaTratar(const QString &Motivo, std::exception_ptr Erro)
         fPodeRepetir = true;
         ui->btnTentarNovamente->show();
     }
-    TAplicacao::ExcecaoTratar(Erro);
 }
 
 void TfrmProgresso::btnTentarNovamenteClick()

@@ -70,6 +70,8 @@ protected:
     // Where "Tentar novamente" leads after this failure: the page where its cause is mended
     // (the run runs again when the user comes back), this page to run again at once, or none.
     virtual TfrmPasso *RepeticaoDestino(TCausa Causa);
+    // Shows "Tentar novamente" where RepeticaoDestino gives a page for this error.
+    void RepeticaoOferecer(std::exception_ptr Erro);
     bool Executado() const { return fExecutado; }
 
     // While a run holds "Avançar", the counter never enables it; the run does at its end.

@@ -33,16 +33,29 @@ void TfrmProgressoDownload::Executar()
     });
 }
 
-void TfrmProgressoDownload::FalhaTratar(const QString &Motivo, std::exception_ptr)
+void TfrmProgressoDownload::FalhaTratar(const QString &Motivo, std::exception_ptr Erro)
 {
-    // The status says the run failed and the way back to the browser lets the user try
-    // again; the current-step line keeps the reason, so the user knows what to mend.
+    // The status says the run failed and "Avançar" leads back to the browser to try again; the
+    // page keeps the reason, so the user knows what to mend.
     Finalizar(QStringLiteral("Erro ao fazer o download do arquivo"));
-    SituacaoAtualMostrar(Motivo);
+    FalhaMostrar(Motivo);
     TPassos::PassoVoltar();
     fDownloadErro = true;
     AvancarReter(false);
     btnAvancar->setEnabled(true);
+    RepeticaoOferecer(Erro);
+}
+
+TfrmPasso *TfrmProgressoDownload::RepeticaoDestino(TCausa Causa)
+{
+    switch (Causa) {
+    case TCausa::LoginServidor:
+    case TCausa::ServidorInacessivel:
+    case TCausa::ChaveServidor:
+        return TPassos::PassoObter<TfrmLoginBackup>();
+    default:
+        return nullptr;
+    }
 }
 
 void TfrmProgressoDownload::btnAvancarClick()

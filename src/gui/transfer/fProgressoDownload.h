@@ -20,6 +20,8 @@ protected:
     void btnAvancarClick() override;
     // A failed download is said on the page and leads back to the browser; no error box.
     void FalhaTratar(const QString &Motivo, std::exception_ptr Erro) override;
+    // A login that failed is mended on the login page; anything else from the browser.
+    TfrmPasso *RepeticaoDestino(TCausa Causa) override;
 
 private:
     bool fDownloadErro = false;

@@ -37,3 +37,15 @@ void TfrmProgressoAtualizacao::Executar()
         Tarefas->Atualizar(Login->BDUsuario(), this);
     });
 }
+
+TfrmPasso *TfrmProgressoAtualizacao::RepeticaoDestino(TCausa Causa)
+{
+    switch (Causa) {
+    case TCausa::LoginBanco:
+    case TCausa::BancoInacessivel:
+    case TCausa::BancoInexistente:
+        return TPassos::PassoObter<TfrmLoginBD>();
+    default:
+        return TPassos::PassoObter<TfrmTarefas>();
+    }
+}

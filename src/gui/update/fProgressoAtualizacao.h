@@ -21,6 +21,9 @@ public:
 
 protected:
     void Executar() override;
+    // A database that refused the login is mended on its login page; anything else on the task
+    // list (another package, an edited list).
+    TfrmPasso *RepeticaoDestino(TCausa Causa) override;
 
 private:
     QLabel *flblCopia;

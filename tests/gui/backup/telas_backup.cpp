@@ -98,7 +98,8 @@ int main(int argc, char *argv[])
     Run->Passo(QStringLiteral("Fazendo login na nuvem"));
     Run->Passo(QStringLiteral("Enviando o backup para a nuvem"));
     {
-        TJanelaTransferencia Envio(TBackup::EnvioTitulo());
+        TJanelaTransferencia Envio(TBackup::EnvioTitulo(),
+                                   QStringLiteral("backup_padaria_exemplo_2026-12-13_21-00-00.7z"));
         const qint64 MB = 1024 * 1024;
         Envio.Andamento(312 * MB, 1024 * MB);
         Envio.Janela()->SituacaoAtualMostrar(TTexto::Transferencia(312 * MB, 1024 * MB, 7610));

@@ -28,12 +28,14 @@ private Q_SLOTS:
     {
         QPointer<TfrmProgresso> Janela;
         {
-            TJanelaTransferencia Envio(QStringLiteral("Enviado o backup para a nuvem"));
+            TJanelaTransferencia Envio(QStringLiteral("Enviado o backup para a nuvem"),
+                                       QStringLiteral("backup_x.7z"));
             Janela = Envio.Janela();
             QVERIFY(Janela && Janela->isVisible());
             QCOMPARE(Janela->parentWidget(), fPrincipal.get());
+            // The window names the file it copies.
             QCOMPARE(Janela->lblSituacaoGeral()->text(),
-                     QStringLiteral("Enviado o backup para a nuvem"));
+                     QStringLiteral("Enviado o backup para a nuvem\nbackup_x.7z"));
             QCOMPARE(Janela->lblSituacaoAtual()->text(), QString());
             Envio.Andamento(500, 1000);
             QCOMPARE(Janela->ProgressBar()->value(), 50);
@@ -57,7 +59,7 @@ private Q_SLOTS:
         }
         QVERIFY(!Janela); // the window goes with the copy
 
-        TJanelaTransferencia Baixa(QStringLiteral("Fazendo o download do arquivo..."));
+        TJanelaTransferencia Baixa(QStringLiteral("Fazendo o download do arquivo..."), QString());
         QVERIFY(!Baixa.Janela()->btnAvancar->isVisible());
         // "Cancelar" on the window stops the copy at its next report.
         QTest::mouseClick(Baixa.Janela()->btnCancelar, Qt::LeftButton);

@@ -410,10 +410,11 @@ private slots:
                  QStringLiteral("Erro ao fazer o download do arquivo"));
         QVERIFY(Falhou->DownloadErro());
         QCOMPARE(fRespostas->Mensagens.size(), Mensagens); // consumed, not shown in a box
-        // ... but its reason stays on the current-step line.
-        QVERIFY(!Falhou->lblSituacaoAtual()->text().isEmpty());
+        // ... but its reason stays on the page.
+        QVERIFY(Falhou->lblFalha()->isVisible());
+        QVERIFY(!Falhou->lblFalha()->text().isEmpty());
         if (Caso == 2)
-            QVERIFY(Falhou->lblSituacaoAtual()->text().startsWith(
+            QVERIFY(Falhou->lblFalha()->text().startsWith(
                 QStringLiteral("Erro ao criar o diretório de destino")));
 
         // Back to the browser as it was; a new run from there succeeds once the cause is gone.
