@@ -105,7 +105,8 @@ EOrvaErro NomeTrocado(const EOrvaErro &Erro, const QString &Provisorio, const QS
 {
     return EOrvaErro(QString(Erro.Mensagem())
                          .replace(Provisorio, Final)
-                         .replace(Nativo(Provisorio), Nativo(Final)));
+                         .replace(Nativo(Provisorio), Nativo(Final)),
+                     Erro.Causa());
 }
 
 // Gives Temporario the name Final, or the first free numbered name beside it when Final is

@@ -65,8 +65,9 @@ void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     Backup.Login(Servidor);
 
     fRelato.Etapa(QStringLiteral("Enviando o backup para a nuvem"));
-    Backup.Realizar();
+    // Named here: on a retry the archive was made by an earlier run, not by this Backup.
     fNuvemCaminho = TBackup::NuvemCaminho(fArquivoNome);
+    Backup.Realizar(fArquivoNome, fNuvemCaminho);
     fSha512 = Backup.Sha512();
 }
 

@@ -87,6 +87,28 @@ QString TLibSSH2::QuedaMensagem(const QString &Etapa) const
         .arg(QString::fromLocal8Bit(fHost), Etapa, ErroUltimo());
 }
 
+void TLibSSH2::CanalRecusado(const QString &Etapa)
+{
+    char *Mensagem = nullptr;
+    int Tamanho = 0;
+    const int Codigo = libssh2_session_last_error(fSession, &Mensagem, &Tamanho, 0);
+    switch (Codigo) {
+    case LIBSSH2_ERROR_SOCKET_NONE:
+    case LIBSSH2_ERROR_SOCKET_SEND:
+    case LIBSSH2_ERROR_SOCKET_RECV:
+    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
+    case LIBSSH2_ERROR_TIMEOUT:
+    case LIBSSH2_ERROR_BAD_SOCKET:
+        throw EOrvaErro(QuedaMensagem(Etapa), TCausa::ConexaoPerdida);
+    default:
+        break;
+    }
+    if (fEspera->Cortado())
+        throw EOrvaErro(QuedaMensagem(Etapa), TCausa::ConexaoPerdida);
+    throw EOrvaErro(QString::fromLocal8Bit(Mensagem, Tamanho));
+}
+
 void TLibSSH2::ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar)
 {
     if (!Forcar && fProgresso.isValid() && fProgresso.elapsed() < ProgressoMs)

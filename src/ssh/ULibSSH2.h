@@ -96,6 +96,8 @@ private:
     void ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar);
     QString ErroUltimo() const;
     QString QuedaMensagem(const QString &Etapa) const;
+    // Raises for a channel the server did not open: a lost link says so, else libssh2's text.
+    [[noreturn]] void CanalRecusado(const QString &Etapa);
 
     int fArquivoPermissao = 0750;
     QVector<TLibSSH2Progress *> fProgressList;

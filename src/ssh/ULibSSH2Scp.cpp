@@ -64,12 +64,12 @@ LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Tota
                                   0);
     });
     if (!c) {
-        char *Mensagem = nullptr;
-        int Tamanho = 0;
-        libssh2_session_last_error(fSession, &Mensagem, &Tamanho, 0);
-        const QString Texto = QString::fromLocal8Bit(Mensagem, Tamanho);
-        SessaoEncerrar();
-        throw EOrvaErro(Texto);
+        try {
+            CanalRecusado(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino));
+        } catch (...) {
+            SessaoEncerrar();
+            throw;
+        }
     }
     return c;
 }
@@ -128,12 +128,8 @@ void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome, QB
     libssh2_struct_stat Info{};
     LIBSSH2_CHANNEL *c =
         fEspera->Repetir([&] { return libssh2_scp_recv2(fSession, Origem.constData(), &Info); });
-    if (!c) {
-        char *Mensagem = nullptr;
-        int Tamanho = 0;
-        libssh2_session_last_error(fSession, &Mensagem, &Tamanho, 0);
-        throw EOrvaErro(QString::fromLocal8Bit(Mensagem, Tamanho));
-    }
+    if (!c)
+        CanalRecusado(QStringLiteral("durante o recebimento de \"%1\"").arg(ArquivoNome));
     TCanal Canal(c, *fEspera);
 
     QFile Arquivo(DestinoNome);

@@ -41,3 +41,11 @@ TBDUsuario TfrmLoginBD::BDUsuario() const
     return TBDUsuario(ui->edtEmpresa->text(), ui->edtBD->currentText(), ui->edtHost->text(),
                       ui->edtPorta->text(), ui->edtUsuario->text(), ui->edtSenha->text());
 }
+
+void TfrmLoginBD::btnAvancarClick()
+{
+    const TBDUsuario Usuario = BDUsuario();
+    if (Conferir(ui->lblFalha, QStringLiteral("Conferindo o login no banco de dados..."),
+                 [&Usuario] { TBDUtils(Usuario).LoginConferir(); }))
+        TfrmPasso::btnAvancarClick();
+}

@@ -25,6 +25,9 @@ public:
 
     static QStringList BancosDados();
 
+protected:
+    void btnAvancarClick() override;
+
 private:
     std::unique_ptr<Ui::TfrmLoginBD> ui;
 };

@@ -2,6 +2,9 @@
 #include "ui_fLoginBackup.h"
 
 #include "UConfiguracao.h"
+#include "UPassos.h"
+#include "UPerguntasJanela.h"
+#include "URelato.h"
 
 TfrmLoginBackup::TfrmLoginBackup(QWidget *Dono)
     : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmLoginBackup>())
@@ -21,4 +24,18 @@ TBackupUsuario TfrmLoginBackup::BackupUsuario() const
 {
     return TBackupUsuario(ui->edtHost->text(), ui->edtPorta->text(), ui->edtUsuario->text(),
                           ui->edtSenha->text());
+}
+
+void TfrmLoginBackup::btnAvancarClick()
+{
+    const TBackupUsuario Usuario = BackupUsuario();
+    // Connecting asks the key question now, while the user is here, and authenticates; the
+    // later pages log in again when they need the server.
+    if (Conferir(ui->lblFalha, QStringLiteral("Conferindo o acesso ao servidor de backup..."),
+                 [&Usuario] {
+                     TPerguntasJanela Perguntas(TPassos::FormPrincipal());
+                     TRelatoNulo Relato;
+                     TBackup(Perguntas, Relato).Login(Usuario);
+                 }))
+        TfrmPasso::btnAvancarClick();
 }

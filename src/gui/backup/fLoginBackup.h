@@ -25,6 +25,9 @@ public:
     // A fresh record from what the fields hold now, untrimmed.
     TBackupUsuario BackupUsuario() const;
 
+protected:
+    void btnAvancarClick() override;
+
 private:
     std::unique_ptr<Ui::TfrmLoginBackup> ui;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 
 TfrmPasso::TfrmPasso(QWidget *Dono)
@@ -116,6 +117,29 @@ void TfrmPasso::EditKeyPress(std::initializer_list<QWidget *> Campos)
 {
     for (QWidget *Campo : Campos)
         Campo->installEventFilter(this);
+}
+
+bool TfrmPasso::Conferir(QLabel *Aviso, const QString &Texto,
+                         const std::function<void()> &Conferencia)
+{
+    const auto Mostrar = [Aviso](const QString &Mensagem, const char *Cor) {
+        Aviso->setStyleSheet(
+            QStringLiteral("font: 12px \"Tahoma\"; color: %1;").arg(QLatin1String(Cor)));
+        Aviso->setText(Mensagem);
+        Aviso->show();
+    };
+    Mostrar(Texto, "#666666");
+    try {
+        const TOcupado Ocupado(*this);
+        Conferencia();
+    } catch (const EOrvaCancelado &) {
+        throw;
+    } catch (...) {
+        Mostrar(TAplicacao::ExcecaoMensagem(std::current_exception()), "#a61b1b");
+        return false;
+    }
+    Aviso->hide();
+    return true;
 }
 
 void TfrmPasso::TabOrdemDefinir(std::initializer_list<QWidget *> Controles)

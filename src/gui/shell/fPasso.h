@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
+class QLabel;
 class QPushButton;
 namespace Ui {
 class TfrmPasso;
@@ -61,6 +63,10 @@ protected:
     void EditKeyPress(std::initializer_list<QWidget *> Campos);
     // Tab order of the page's own controls, followed by "Avançar" and "Cancelar".
     void TabOrdemDefinir(std::initializer_list<QWidget *> Controles);
+    // Runs Conferencia with the page busy, Aviso telling what is being checked. A failure stays
+    // on Aviso and false is returned, so the user mends it where it was typed; a stop asked for
+    // meanwhile passes through.
+    bool Conferir(QLabel *Aviso, const QString &Texto, const std::function<void()> &Conferencia);
 
     bool event(QEvent *Evento) override;
     bool eventFilter(QObject *Objeto, QEvent *Evento) override;

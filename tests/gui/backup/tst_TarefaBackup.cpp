@@ -20,6 +20,8 @@
 #include "ULoginsSalvos.h"
 
 #include "UEstado.h"
+#include "UExecUtils.h"
+#include "UProxyTeste.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -75,16 +78,66 @@ private:
     QString fArquivo, fPasta;
     QStringList fTemporarios;
 
+    enum
+    {
+        SenhaBD,
+        PortaBD,
+        SenhaBackup,
+        PortaBackup
+    };
+    enum
+    {
+        Cortada,
+        CopiaErrada,
+        DiscoCheio
+    };
+
+    // A tiny file system, filled up, where the program keeps its dumps while it lives.
+    class TDiscoCheio
+    {
+    public:
+        explicit TDiscoCheio(const QString &Pasta) : fPasta(Pasta), fDados(qgetenv("XDG_DATA_HOME"))
+        {
+            QDir().mkpath(Pasta);
+            fMontado = QProcess::execute(QStringLiteral("mount"),
+                                         {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                          QStringLiteral("-o"), QStringLiteral("size=256k"),
+                                          QStringLiteral("orva-teste"), Pasta}) == 0;
+            if (!fMontado)
+                return;
+            QFile Enchimento(Pasta + QStringLiteral("/enchimento"));
+            if (Enchimento.open(QIODevice::WriteOnly))
+                while (Enchimento.write(QByteArray(4096, 'x')) == 4096 && Enchimento.flush()) {
+                }
+            // Room for the lock file and a small dump; not for the archive.
+            Enchimento.resize(std::max<qint64>(0, Enchimento.size() - 16384));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(Pasta));
+        }
+        ~TDiscoCheio()
+        {
+            qputenv("XDG_DATA_HOME", fDados);
+            if (fMontado)
+                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), fPasta});
+        }
+        bool Montado() const { return fMontado; }
+
+    private:
+        QString fPasta;
+        QByteArray fDados;
+        bool fMontado = false;
+    };
+
     struct TLogins
     {
         QString SenhaBD;
+        QString PortaBD;
         QString HostBackup;
         QString PortaBackup;
         QString SenhaBackup;
     };
 
-    // Walks the wizard as a user would, up to the run page, and returns it.
-    TfrmProgressoBackup *Percorrer(const TLogins &L)
+    // From the start to the database login page of the backup task.
+    TfrmLoginBD *Comecar()
     {
         TestePassosReiniciar(fInicio.get());
         auto *Opcoes = new TfrmOpcoes(fInicio.get());
@@ -97,26 +150,40 @@ private:
         if (!Backup->isChecked())
             return nullptr;
         QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
-
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBD>();
-        if (!LoginBD->isVisible())
-            return nullptr;
+        return LoginBD->isVisible() ? LoginBD : nullptr;
+    }
+
+    // Types the logins as a user would and presses "Avançar"; true when the page moved on.
+    bool LoginBDPreencher(TfrmLoginBD *LoginBD, const TLogins &L)
+    {
         Digitar(LoginBD, "edtEmpresa", QStringLiteral("Minha Empresa"));
         Digitar(LoginBD, "edtBD", fBD);
         Digitar(LoginBD, "edtHost", fBanco->Host());
-        Digitar(LoginBD, "edtPorta", fBanco->Porta());
+        Digitar(LoginBD, "edtPorta", L.PortaBD);
         Digitar(LoginBD, "edtUsuario", fBanco->Usuario());
         Digitar(LoginBD, "edtSenha", L.SenhaBD);
         QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
-
-        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
-        if (!LoginBackup->isVisible())
-            return nullptr;
+        return !LoginBD->isVisible();
+    }
+    bool LoginBackupPreencher(TfrmLoginBackup *LoginBackup, const TLogins &L)
+    {
         Digitar(LoginBackup, "edtHost", L.HostBackup);
         Digitar(LoginBackup, "edtPorta", L.PortaBackup);
         Digitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
         Digitar(LoginBackup, "edtSenha", L.SenhaBackup);
         QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
+        return !LoginBackup->isVisible();
+    }
+
+    // Walks the wizard as a user would, up to the run page, and returns it.
+    TfrmProgressoBackup *Percorrer(const TLogins &L)
+    {
+        TfrmLoginBD *LoginBD = Comecar();
+        if (!LoginBD || !LoginBDPreencher(LoginBD, L))
+            return nullptr;
+        if (!LoginBackupPreencher(TPassos::PassoObter<TfrmLoginBackup>(), L))
+            return nullptr;
 
         auto *Extras = TPassos::PassoObter<TfrmArquivosBackup>();
         QMimeData Dados;
@@ -133,8 +200,15 @@ private:
 
     TLogins Certos() const
     {
-        return {fBanco->Senha(), TSSHDTeste::Host(), QString::number(TSSHDTeste::Porta()),
-                TSSHDTeste::Senha()};
+        return {fBanco->Senha(), fBanco->Porta(), TSSHDTeste::Host(),
+                QString::number(TSSHDTeste::Porta()), TSSHDTeste::Senha()};
+    }
+
+    // How many times the dump tool ran since the test began.
+    int Dumps() const
+    {
+        QFile Registro(fDir.filePath(QStringLiteral("bin/mysqldump.log")));
+        return Registro.open(QIODevice::ReadOnly) ? int(Registro.readAll().count('\n')) : 0;
     }
 
 private Q_SLOTS:
@@ -148,9 +222,19 @@ private Q_SLOTS:
         const QString Bin = fDir.filePath(QStringLiteral("bin"));
         TesteGravar(Bin + QStringLiteral("/systemctl"),
                     "#!/bin/sh\necho \"$*\" >> '" + Bin.toUtf8() + "/systemctl.log'\n");
-        QFile::setPermissions(Bin + QStringLiteral("/systemctl"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The dump tool notes each run, so a retry can show it was not run again.
+        const QString Dump = TExecUtils::ProgramaLocalizar(
+            {QStringLiteral("mysqldump"), QStringLiteral("mariadb-dump")});
+        QVERIFY(!Dump.isEmpty());
+        TesteGravar(Bin + QStringLiteral("/mysqldump"), "#!/bin/sh\necho >> '" + Bin.toUtf8() +
+                                                            "/mysqldump.log'\nexec '" +
+                                                            QFile::encodeName(Dump) + "' \"$@\"\n");
+        for (const char *Programa : {"/systemctl", "/mysqldump"})
+            QFile::setPermissions(Bin + QLatin1String(Programa),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(Bin) + ':' + qgetenv("PATH"));
+        // Dumps and archives in a private folder of this test's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fDir.filePath(QStringLiteral("dados"))));
         TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
         TarefasRegistrar();
         fInicio = std::make_unique<TfrmInicio>();
@@ -163,7 +247,8 @@ private Q_SLOTS:
             fBD);
 
         fArquivo = fDir.filePath(QStringLiteral("extras/contrato assinado.pdf"));
-        TesteGravar(fArquivo, QByteArray(70000, 'p') + "fim");
+        // Does not pack small: the send lasts long enough to be cut in the middle.
+        TesteGravar(fArquivo, TesteAleatorio(400000));
         fPasta = fDir.filePath(QStringLiteral("extras/Notas Fiscais"));
         TesteGravar(fPasta + QStringLiteral("/2024/03/nf-1.xml"), "<nf>1</nf>");
         TesteGravar(fPasta + QStringLiteral("/leia.txt"), "notas\n");
@@ -241,35 +326,136 @@ private Q_SLOTS:
         QCOMPARE(Run->lblSituacaoAtual()->text(), QStringLiteral("Criando o backup"));
     }
 
-    // The error box, then the offer to show the dump once it exists; "Avançar" stays off even
-    // when the last step failed. The job's failures themselves: tst_UTrabalhoBackup.
-    void falhas_data()
+    // A login typed wrong is told on its own page, in words, before any long work: no box, no
+    // dump. Mended there, the walk goes on with every other field as it was typed.
+    void falhasNosLogins_data()
+    {
+        QTest::addColumn<int>("Campo"); // the field typed wrong
+        QTest::addColumn<QString>("Explicacao");
+        QTest::addColumn<QString>("Original"); // the tool's own words, kept after ours
+        QTest::newRow("senha do banco")
+            << int(SenhaBD) << QStringLiteral("O banco de dados recusou o usuário ou a senha.")
+            << QStringLiteral("Access denied");
+        QTest::newRow("banco desligado")
+            << int(PortaBD)
+            << QStringLiteral("Não foi possível falar com o servidor do banco de dados.")
+            << QStringLiteral("connect");
+        QTest::newRow("senha do servidor")
+            << int(SenhaBackup)
+            << QStringLiteral("O servidor de backup recusou o usuário ou a senha.")
+            << QStringLiteral("senha");
+        QTest::newRow("servidor desligado")
+            << int(PortaBackup)
+            << QStringLiteral("Não foi possível conectar ao servidor de backup.")
+            << QStringLiteral("conect");
+    }
+    void falhasNosLogins()
+    {
+        QFETCH(int, Campo);
+        QFETCH(QString, Explicacao);
+        QFETCH(QString, Original);
+        TTesteRespostas Respostas;
+        const TLogins Certo = Certos();
+        TLogins L = Certo;
+        // Port 1 of the loopback: nothing listens there.
+        switch (Campo) {
+        case SenhaBD:
+            L.SenhaBD = QStringLiteral("errada");
+            break;
+        case PortaBD:
+            L.PortaBD = QStringLiteral("1");
+            break;
+        case SenhaBackup:
+            L.SenhaBackup = QStringLiteral("errada");
+            break;
+        case PortaBackup:
+            L.PortaBackup = QStringLiteral("1");
+            break;
+        }
+        const int DumpsAntes = Dumps();
+
+        TfrmLoginBD *LoginBD = Comecar();
+        QVERIFY(LoginBD);
+        TfrmPasso *Pagina = LoginBD;
+        const bool NoBanco = Campo == SenhaBD || Campo == PortaBD;
+        QCOMPARE(LoginBDPreencher(LoginBD, L), !NoBanco);
+        if (!NoBanco) {
+            Pagina = TPassos::PassoObter<TfrmLoginBackup>();
+            QVERIFY(!LoginBackupPreencher(static_cast<TfrmLoginBackup *>(Pagina), L));
+        }
+        QVERIFY(Pagina->isVisible());
+        auto *Aviso = TesteCampo<QLabel>(Pagina, "lblFalha");
+        QVERIFY(Aviso->isVisible());
+        QVERIFY2(Aviso->text().startsWith(Explicacao), qPrintable(Aviso->text()));
+        QVERIFY2(Aviso->text().contains(Original, Qt::CaseInsensitive), qPrintable(Aviso->text()));
+        QVERIFY2(Respostas.Mensagens.isEmpty(), qPrintable(Respostas.Mensagens.value(0).Texto));
+
+        switch (Campo) {
+        case SenhaBD:
+            Digitar(Pagina, "edtSenha", Certo.SenhaBD);
+            break;
+        case PortaBD:
+            Digitar(Pagina, "edtPorta", Certo.PortaBD);
+            break;
+        case SenhaBackup:
+            Digitar(Pagina, "edtSenha", Certo.SenhaBackup);
+            break;
+        case PortaBackup:
+            Digitar(Pagina, "edtPorta", Certo.PortaBackup);
+            break;
+        }
+        QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
+        QVERIFY(!Pagina->isVisible());
+        if (NoBanco) {
+            QVERIFY(TPassos::PassoObter<TfrmLoginBackup>()->isVisible());
+            QCOMPARE(TesteCampo<QLineEdit>(Pagina, "edtEmpresa")->text(),
+                     QStringLiteral("Minha Empresa"));
+        } else {
+            QVERIFY(TPassos::PassoObter<TfrmArquivosBackup>()->isVisible());
+            QCOMPARE(TesteCampo<QLineEdit>(Pagina, "edtUsuario")->text(), TSSHDTeste::Usuario());
+        }
+        QCOMPARE(Dumps(), DumpsAntes);
+    }
+
+    // A run that fails says so on its page, in words, and in the error box; "Avançar" stays
+    // off. "Tentar novamente" leads to where the cause is mended: after a cut link, the server
+    // login, with what was typed and dropped kept, and the send is made again from the archive
+    // already made: the dump tool does not run again.
+    void falhasNaExecucao_data()
     {
         QTest::addColumn<int>("Caso");
-        QTest::addColumn<QString>("Mensagem"); // part of the error box's text
-        QTest::addColumn<bool>("DumpFeito");
-        QTest::newRow("senha do banco") << 0 << QStringLiteral("Access denied") << false;
-        QTest::newRow("senha do servidor") << 1 << QStringLiteral("uth") << true;
+        QTest::addColumn<QString>("Explicacao");
+        QTest::addColumn<QString>("Original");
+        QTest::newRow("conexão cortada")
+            << int(Cortada) << QStringLiteral("A conexão com o servidor de backup caiu.")
+            << QString();
         QTest::newRow("cópia não confere")
-            << 2 << QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente")
-            << true;
+            << int(CopiaErrada) << QString()
+            << QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
+        QTest::newRow("disco cheio")
+            << int(DiscoCheio)
+            << QStringLiteral("Não há espaço livre suficiente no disco deste computador.")
+            << QString();
     }
-    void falhas()
+    void falhasNaExecucao()
     {
         QFETCH(int, Caso);
-        QFETCH(QString, Mensagem);
-        QFETCH(bool, DumpFeito);
+        QFETCH(QString, Explicacao);
+        QFETCH(QString, Original);
         TLogins L = Certos();
-        if (Caso == 0)
-            L.SenhaBD = QStringLiteral("errada");
-        else if (Caso == 1)
-            L.SenhaBackup = QStringLiteral("errada");
-
         TTesteRespostas Respostas;
-        // A second server whose sha512sum reports another digest; its key is accepted.
+        std::unique_ptr<TProxyTeste> Proxy;
+        // A second server whose sha512sum reports another digest.
         std::unique_ptr<QTemporaryDir> Falso;
         std::unique_ptr<TSSHDExtra> Extra;
-        if (Caso == 2) {
+        std::unique_ptr<TDiscoCheio> Disco;
+        if (Caso == Cortada) {
+            TProxyTeste::TOpcoes Opcoes;
+            Opcoes.Taxa = 200000; // the send lasts about two seconds
+            Proxy = std::make_unique<TProxyTeste>(TSSHDTeste::Porta(), Opcoes);
+            L.HostBackup = QStringLiteral("127.0.0.1");
+            L.PortaBackup = QString::number(Proxy->Porta());
+        } else if (Caso == CopiaErrada) {
             Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
                                                     QStringLiteral("/falso-XXXXXX"));
             QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));
@@ -282,37 +468,75 @@ private Q_SLOTS:
             Extra = std::make_unique<TSSHDExtra>(
                 QStringList{QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso->path())});
             L.PortaBackup = QString::number(Extra->Porta());
-            Respostas.Responder(IDYES);
+        } else {
+            Disco = std::make_unique<TDiscoCheio>(fDir.filePath(QStringLiteral("cheio")));
+            if (!Disco->Montado())
+                QSKIP("sem como montar uma pasta pequena aqui (tmpfs exige root)");
         }
+        // A new server port: its key is asked on the login page, and trusted.
+        if (Caso != DiscoCheio)
+            Respostas.Responder(IDYES);
         Respostas.ModaisFechar(true);
+        const int DumpsAntes = Dumps();
+
+        QTimer Corte;
         TfrmProgressoBackup *Run = Percorrer(L);
         QVERIFY(Run);
-        if (Caso == 2) {
-            QTRY_VERIFY_WITH_TIMEOUT(Respostas.Mensagens.size() > 1, 60000);
+        if (Caso != DiscoCheio)
             QVERIFY(Respostas.Mensagens.takeFirst().Texto.contains(QStringLiteral("SHA256:")));
+        if (Proxy) {
+            Corte.setInterval(10);
+            QObject::connect(&Corte, &QTimer::timeout, [&] {
+                if (Run->lblSituacaoAtual()->text().startsWith(QStringLiteral("Enviando"))) {
+                    Proxy->Cortar();
+                    Corte.stop();
+                }
+            });
+            Corte.start();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!Respostas.Mensagens.isEmpty(), 60000);
-        const TTesteRespostas::TMensagem Erro = Respostas.Mensagens.first();
-        QVERIFY2(Erro.Texto.contains(Mensagem, Qt::CaseInsensitive), qPrintable(Erro.Texto));
-        QCOMPARE(Erro.Flags, int(MB_ICONERROR));
-        QCOMPARE(Run->DumpNome().isEmpty(), !DumpFeito);
-        if (DumpFeito) {
-            fTemporarios << Run->DumpNome()
-                         << TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome());
-            QCOMPARE(Respostas.Mensagens.size(), 2); // then the offer to show the dump
-            QCOMPARE(Respostas.Mensagens[1].Flags & 0xF, int(MB_YESNO));
-        } else {
-            QCOMPARE(Respostas.Mensagens.size(), 1);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(Run->lblFalha()->isVisible(), 60000);
+        const QString Texto = Run->lblFalha()->text();
+        QVERIFY2(Texto.startsWith(Explicacao) && Texto.contains(Original), qPrintable(Texto));
+        QVERIFY(!Texto.contains(QStringLiteral("ERROR -"))); // no library code alone
+        QVERIFY(!Respostas.Mensagens.isEmpty());
+        QCOMPARE(Respostas.Mensagens.first().Flags, int(MB_ICONERROR));
         QVERIFY(Run->isVisible());
         QVERIFY(!Run->btnAvancar->isEnabled());
-        QVERIFY(Run->lblSituacaoGeral()->text() !=
-                QStringLiteral("O backup foi enviado com sucesso"));
-        QVERIFY(Respostas.PastasExibidas.isEmpty()); // the user said No
-        if (Caso == 2)
+        QVERIFY(Run->btnTentarNovamente()->isVisible());
+        QCOMPARE(Dumps(), DumpsAntes + 1);
+        if (!Run->DumpNome().isEmpty())
+            fTemporarios << Run->DumpNome()
+                         << TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome());
+        if (Caso == CopiaErrada) {
             QFile::remove(
                 TSSHDTeste::Home() + QStringLiteral("/backup/") +
                 QFileInfo(TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome())).fileName());
+            return;
+        }
+        if (Caso == DiscoCheio)
+            return; // mended outside the program; the run starts again on this page
+
+        QTest::mouseClick(Run->btnTentarNovamente(), Qt::LeftButton);
+        QVERIFY(!Run->isVisible());
+        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
+        QVERIFY(LoginBackup->isVisible());
+        QCOMPARE(TesteCampo<QLineEdit>(LoginBackup, "edtPorta")->text(), L.PortaBackup);
+        QCOMPARE(TesteCampo<QLineEdit>(LoginBackup, "edtSenha")->text(), L.SenhaBackup);
+        QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
+        auto *Extras = TPassos::PassoObter<TfrmArquivosBackup>();
+        QVERIFY(Extras->isVisible());
+        QStringList Listados;
+        Extras->ArquivosObter(Listados);
+        QCOMPARE(Listados.size(), 2);
+        QTest::mouseClick(Extras->btnAvancar, Qt::LeftButton);
+        QVERIFY(Run->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
+                                  QStringLiteral("O backup foi enviado com sucesso"), 60000);
+        QVERIFY(!Run->lblFalha()->isVisible());
+        QCOMPARE(Dumps(), DumpsAntes + 1);
+        QFile::remove(
+            TSSHDTeste::Home() + QStringLiteral("/backup/") +
+            QFileInfo(TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome())).fileName());
     }
 
     // "Agendar este backup" on the final page: the logins saved where the settings can be

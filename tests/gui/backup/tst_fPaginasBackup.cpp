@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -143,17 +144,28 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(BD->btnAvancar));
         QVERIFY(!TEstado::CancelamentoPedido());
 
+        // Nothing listens there: the login is tried on leaving, and the page stays.
         QTest::mouseClick(BD->btnAvancar, Qt::LeftButton);
-        QVERIFY(!BD->isVisible());
+        QVERIFY(BD->isVisible());
+        QVERIFY(TesteCampo<QLabel>(BD, "lblFalha")->isVisible());
+        TPassos::Avancar(BD); // on, as if the server had answered
         auto *Backup = TPassos::PassoObter<TfrmLoginBackup>();
         QVERIFY(Backup->isVisible());
+        auto *Host = TesteCampo<QLineEdit>(Backup, "edtHost");
+        Host->selectAll();
+        QTest::keyClicks(Host, QStringLiteral("127.0.0.1"));
+        QTest::keyClick(Host, Qt::Key_Enter);
+        auto *Porta = TesteCampo<QLineEdit>(Backup, "edtPorta");
+        Porta->selectAll();
+        QTest::keyClicks(Porta, QStringLiteral("1"));
         auto *Usuario = TesteCampo<QLineEdit>(Backup, "edtUsuario");
         QTest::keyClicks(Usuario, QStringLiteral("conta"));
         QTest::keyClick(Usuario, Qt::Key_Enter);
         QVERIFY(Backup->isVisible());
         QTest::keyClicks(TesteCampo<QLineEdit>(Backup, "edtSenha"), QStringLiteral(" segredo "));
         QTest::mouseClick(Backup->btnAvancar, Qt::LeftButton);
-        QVERIFY(!Backup->isVisible());
+        QVERIFY(Backup->isVisible());
+        QVERIFY(TesteCampo<QLabel>(Backup, "lblFalha")->isVisible());
 
         const TBDUsuario U = TPassos::PassoObter<TfrmLoginBD>()->BDUsuario();
         QCOMPARE(U.Empresa(), Campos[0].Texto);

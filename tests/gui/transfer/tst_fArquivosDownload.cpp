@@ -82,11 +82,14 @@ private:
     }
 
     // From the login page to the browser with its delivery area loaded.
+    // SenhaDepois: the password the browser's own login finds, after the login page passed.
     TfrmArquivosDownload *NavegadorAbrir(int Porta = TSSHDTeste::Porta(),
-                                         const QString &Senha = TSSHDTeste::Senha())
+                                         const QString &SenhaDepois = QString())
     {
-        TfrmLoginBackup *Login = LoginPreencher(Porta, Senha);
+        TfrmLoginBackup *Login = LoginPreencher(Porta, TSSHDTeste::Senha());
         QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
+        if (!SenhaDepois.isEmpty())
+            TesteCampo<QLineEdit>(Login, "edtSenha")->setText(SenhaDepois);
         auto *Navegador = TPassos::PassoObter<TfrmArquivosDownload>();
         const bool Carregou = QTest::qWaitFor(
             [&] {
@@ -292,13 +295,16 @@ private slots:
         QVERIFY(TesteCampo<QPushButton>(Navegador, "btnAbrir")->isEnabled());
     }
 
+    // The server refuses the browser's login although the login page's check passed (the
+    // password changed meanwhile): said once, in words.
     void carregarErro()
     {
         TfrmArquivosDownload *Navegador =
             NavegadorAbrir(TSSHDTeste::Porta(), QStringLiteral("errada"));
         QVERIFY(Navegador);
         QTRY_COMPARE(fRespostas->Mensagens.size(), 1);
-        QVERIFY2(fRespostas->Mensagens.at(0).Texto.contains(QStringLiteral("Authentication")),
+        QVERIFY2(fRespostas->Mensagens.at(0).Texto.startsWith(
+                     QStringLiteral("O servidor de backup recusou o usuário ou a senha.")),
                  qPrintable(fRespostas->Mensagens.at(0).Texto));
         QCOMPARE(fRespostas->Mensagens.at(0).Flags & 0xF0, int(MB_ICONERROR));
         QVERIFY(!TesteCampo<QWidget>(Navegador, "panSituacao")->isHidden());

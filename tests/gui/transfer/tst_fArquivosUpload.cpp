@@ -24,10 +24,13 @@ private:
     std::unique_ptr<QWidget> fPrincipal;
     std::unique_ptr<TTesteRespostas> fRespostas;
 
+    // Senha: what the page's own login finds, after the login page's check passed (a
+    // password changed meanwhile).
     TfrmArquivosUpload *PaginaAbrir(const QString &Senha = TSSHDTeste::Senha())
     {
-        TfrmLoginBackup *Login = LoginPreencher(TSSHDTeste::Porta(), Senha);
+        TfrmLoginBackup *Login = LoginPreencher(TSSHDTeste::Porta(), TSSHDTeste::Senha());
         QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
+        TesteCampo<QLineEdit>(Login, "edtSenha")->setText(Senha);
         return TPassos::PassoObter<TfrmArquivosUpload>();
     }
 
@@ -187,7 +190,7 @@ private slots:
         QTest::addColumn<QString>("Situacao");
         QTest::addColumn<QString>("Mensagem");
         QTest::newRow("senha errada") << "errada" << false << "Fazendo login na nuvem"
-                                      << "Authentication";
+                                      << "O servidor de backup recusou o usuário ou a senha.";
         QTest::newRow("pasta remota ausente")
             << TSSHDTeste::Senha() << false << "Enviando o backup para a nuvem"
             << "";
