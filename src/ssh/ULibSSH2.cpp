@@ -87,7 +87,7 @@ QString TLibSSH2::QuedaMensagem(const QString &Etapa) const
         .arg(QString::fromLocal8Bit(fHost), Etapa, ErroUltimo());
 }
 
-void TLibSSH2::CanalRecusado(const QString &Etapa)
+void TLibSSH2::CanalRecusado(const QString &Etapa, const QString &Recusa)
 {
     char *Mensagem = nullptr;
     int Tamanho = 0;
@@ -106,7 +106,7 @@ void TLibSSH2::CanalRecusado(const QString &Etapa)
     }
     if (fEspera->Cortado())
         throw EOrvaErro(QuedaMensagem(Etapa), TCausa::ConexaoPerdida);
-    throw EOrvaErro(QString::fromLocal8Bit(Mensagem, Tamanho));
+    throw EOrvaErro(Recusa.isEmpty() ? QString::fromLocal8Bit(Mensagem, Tamanho) : Recusa);
 }
 
 void TLibSSH2::ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar)

@@ -96,8 +96,9 @@ private:
     void ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar);
     QString ErroUltimo() const;
     QString QuedaMensagem(const QString &Etapa) const;
-    // Raises for a channel the server did not open: a lost link says so, else libssh2's text.
-    [[noreturn]] void CanalRecusado(const QString &Etapa);
+    // Raises for a channel the server did not open: a lost link says so, else Recusa (empty:
+    // libssh2's text).
+    [[noreturn]] void CanalRecusado(const QString &Etapa, const QString &Recusa = QString());
 
     int fArquivoPermissao = 0750;
     QVector<TLibSSH2Progress *> fProgressList;

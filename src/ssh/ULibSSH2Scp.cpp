@@ -64,8 +64,16 @@ LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Tota
                                   0);
     });
     if (!c) {
+        // Mostly a folder that is not there (a base directory mistyped) or not writable.
+        const QString Recusa =
+            QStringLiteral("O servidor \"%1\" não aceitou o arquivo \"%2\". Confira se a pasta "
+                           "\"%3\" existe no servidor e pode receber arquivos, e tente de novo. "
+                           "Detalhe: %4")
+                .arg(QString::fromLocal8Bit(fHost), CaminhoDestino,
+                     CaminhoDestino.left(CaminhoDestino.lastIndexOf(QLatin1Char('/')) + 1),
+                     ErroUltimo());
         try {
-            CanalRecusado(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino));
+            CanalRecusado(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino), Recusa);
         } catch (...) {
             SessaoEncerrar();
             throw;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 
 namespace TTransferencia {
 
@@ -55,6 +56,12 @@ void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QS
     Relato.Etapa(QStringLiteral("Fazendo login na nuvem"));
     Backup.Login(Usuario);
 
+    // The destination is made one level deep, but a Linux account may have no desktop folder
+    // yet, and the default destination is a folder in it.
+    const QString Pai = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(Destino))).path();
+    if (!QFileInfo::exists(Pai) &&
+        Pai == QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)))
+        QDir().mkpath(Pai);
     if (!QDir(Destino).exists() && !QDir().mkdir(Destino))
         throw EOrvaErro(QStringLiteral("Erro ao criar o diretório de destino: %1")
                             .arg(QDir::toNativeSeparators(Destino)));

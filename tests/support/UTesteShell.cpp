@@ -5,9 +5,11 @@
 #include "UMensagem.h"
 #include "UPassos.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
@@ -22,14 +24,27 @@ TTesteRespostas::TTesteRespostas()
                 return fRespostas.takeFirst();
             return (Flags & 0xF) == MB_YESNO ? int(IDNO) : int(IDOK);
         });
-    auto Arquivo = [this](const QString &Titulo, const QString &, const QString &) {
+    auto Arquivo = [this](const QString &Titulo, const QString &, const QString &Inicial) {
         ArquivosPerguntados << Titulo;
+        DialogosInicio << Inicial;
         return fArquivos.isEmpty() ? QString() : fArquivos.takeFirst();
     };
     TDialogos::ArquivoAbrirGanchoDefinir(Arquivo);
     TDialogos::ArquivoSalvarGanchoDefinir(Arquivo);
-    TDialogos::PastaExibirGanchoDefinir(
-        [this](const QString &Caminho) { PastasExibidas << Caminho; });
+    TDialogos::ArquivosAbrirGanchoDefinir([this](const QString &Titulo, const QString &Inicial) {
+        ArquivosPerguntados << Titulo;
+        DialogosInicio << Inicial;
+        return fVarios.isEmpty() ? QStringList() : fVarios.takeFirst();
+    });
+    TDialogos::PastaAbrirGanchoDefinir([this](const QString &Titulo, const QString &Inicial) {
+        ArquivosPerguntados << Titulo;
+        DialogosInicio << Inicial;
+        return fPastas.isEmpty() ? QString() : fPastas.takeFirst();
+    });
+    TDialogos::PastaExibirGanchoDefinir([this](const QString &Caminho) {
+        PastasExibidas << Caminho;
+        return GerenciadorAbre;
+    });
 
     fModais.setInterval(30);
     QObject::connect(&fModais, &QTimer::timeout, [this] {
@@ -48,6 +63,8 @@ TTesteRespostas::~TTesteRespostas()
     TDialogos::MensagemGanchoDefinir({});
     TDialogos::ArquivoAbrirGanchoDefinir({});
     TDialogos::ArquivoSalvarGanchoDefinir({});
+    TDialogos::ArquivosAbrirGanchoDefinir({});
+    TDialogos::PastaAbrirGanchoDefinir({});
     TDialogos::PastaExibirGanchoDefinir({});
 }
 
@@ -57,6 +74,23 @@ void TTesteRespostas::ModaisFechar(bool Fechar)
         fModais.start();
     else
         fModais.stop();
+}
+
+TTesteCasa::TTesteCasa(const QString &Pasta)
+    : fHome(qgetenv("HOME")), fConfig(qgetenv("XDG_CONFIG_HOME"))
+{
+    qputenv("HOME", QFile::encodeName(Pasta));
+    // Without it the desktop's name comes from the real account's user-dirs.dirs.
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+TTesteCasa::~TTesteCasa()
+{
+    qputenv("HOME", fHome);
+    if (fConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", fConfig);
 }
 
 void TestePassosReiniciar(QWidget *Principal)
@@ -85,6 +119,11 @@ bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais)
     for (const QString &Caminho : CaminhosLocais)
         Urls << QUrl::fromLocalFile(Caminho);
     return TesteSoltar(Pagina, Urls);
+}
+
+void TesteIncluir(QWidget *Pagina, const char *Acao)
+{
+    TesteCampo<QAction>(Pagina, Acao)->trigger();
 }
 
 QStringList TesteColuna(QWidget *Pagina, int Coluna)

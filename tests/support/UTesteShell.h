@@ -32,18 +32,39 @@ public:
     void Responder(int Resposta) { fRespostas << Resposta; }
     // Next file dialog answers (open and save alike); empty = cancelled.
     void ArquivoResponder(const QString &Caminho) { fArquivos << Caminho; }
+    // Next answers of the several-files and the folder dialogs; empty = cancelled.
+    void ArquivosResponder(const QStringList &Caminhos) { fVarios << Caminhos; }
+    void PastaResponder(const QString &Caminho) { fPastas << Caminho; }
     // Modal windows (the viewer) are closed with their "Ok" button as soon as they appear.
     void ModaisFechar(bool Fechar);
 
     QList<TMensagem> Mensagens;      // every box asked, in order
-    QStringList ArquivosPerguntados; // titles of the file dialogs asked
+    QStringList ArquivosPerguntados; // titles of the file and folder dialogs asked
+    QStringList DialogosInicio;      // where each of them started (save: folder + name)
     QStringList PastasExibidas;      // files the file manager was asked to show
+    bool GerenciadorAbre = true;     // whether the file manager opens
     QStringList ModaisFechados;      // window titles of the modal windows closed
 
 private:
     QList<int> fRespostas;
     QStringList fArquivos;
+    QList<QStringList> fVarios;
+    QStringList fPastas;
     QTimer fModais;
+};
+
+// The user's home folder is Pasta while it lives (the desktop is then Pasta/Desktop).
+class TTesteCasa final
+{
+public:
+    explicit TTesteCasa(const QString &Pasta);
+    ~TTesteCasa();
+    TTesteCasa(const TTesteCasa &) = delete;
+    TTesteCasa &operator=(const TTesteCasa &) = delete;
+
+private:
+    QByteArray fHome;
+    QByteArray fConfig;
 };
 
 // Fresh navigator and terminate flag for each test; Principal becomes the pages' owner.
@@ -61,6 +82,10 @@ template <class T> T *TesteCampo(QWidget *Pagina, const char *Nome)
 // Drags the URLs over the page and drops them as a file manager would; true if it took them.
 bool TesteSoltar(QWidget *Pagina, const QList<QUrl> &Urls);
 bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais);
+
+// Chooses "Arquivos…" ("actArquivos") or "Pasta…" ("actPasta") of the list's "+" menu; the
+// dialog is answered from TTesteRespostas.
+void TesteIncluir(QWidget *Pagina, const char *Acao);
 
 // The texts of one column of the page's "grdArquivos" table, top to bottom.
 QStringList TesteColuna(QWidget *Pagina, int Coluna);

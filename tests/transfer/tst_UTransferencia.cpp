@@ -486,9 +486,11 @@ private Q_SLOTS:
         QTest::newRow("senha errada") << "senha"
                                       << "Fazendo login na nuvem"
                                       << "Authentication by password failed.";
-        QTest::newRow("pasta remota ausente") << "pasta"
-                                              << "Enviando o backup para a nuvem"
-                                              << "";
+        QTest::newRow("pasta remota ausente")
+            << "pasta"
+            << "Enviando o backup para a nuvem"
+            << "não aceitou o arquivo \"./dados/nada/temp/temp.7z\". Confira se a pasta "
+               "\"./dados/nada/temp/\" existe";
         QTest::newRow("cópia não confere") << "prova"
                                            << "Enviando o backup para a nuvem" << ErroProva;
         QTest::newRow("temp.7z não removível")

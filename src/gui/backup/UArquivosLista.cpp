@@ -7,7 +7,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -33,6 +35,12 @@ void GradePreparar(QTableWidget *Grade)
     Grade->viewport()->setAcceptDrops(false);
 }
 
+QString CaminhoNormalizar(const QString &Caminho)
+{
+    // cleanPath drops the trailing "/" a folder's URL or a dialog may give.
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(Caminho)));
+}
+
 QStringList CaminhosSoltos(const QMimeData *Dados)
 {
     QStringList Caminhos;
@@ -40,8 +48,7 @@ QStringList CaminhosSoltos(const QMimeData *Dados)
         return Caminhos;
     for (const QUrl &Url : Dados->urls())
         if (Url.isLocalFile())
-            // cleanPath drops the trailing "/" a folder's URL may carry.
-            Caminhos << QDir::toNativeSeparators(QDir::cleanPath(Url.toLocalFile()));
+            Caminhos << CaminhoNormalizar(Url.toLocalFile());
     return Caminhos;
 }
 
@@ -68,6 +75,47 @@ QStringList Caminhos(const QTableWidget *Grade)
     for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
         Lista << Grade->item(Linha, ColunaCaminho)->text();
     return Lista;
+}
+
+void Remover(QTableWidget *Grade)
+{
+    const int Linha = Grade->currentRow();
+    if (Linha >= 0 && Linha < Grade->rowCount())
+        Grade->removeRow(Linha);
+}
+
+QString PastaInicial(const QTableWidget *Grade)
+{
+    if (Grade->rowCount() == 0)
+        return TDialogos::PastaPadrao();
+    return QFileInfo(Grade->item(Grade->rowCount() - 1, ColunaCaminho)->text()).absolutePath();
+}
+
+void BotaoIncluirPreparar(QWidget *Pagina, QTableWidget *Grade, QPushButton *Botao)
+{
+    auto *Menu = new QMenu(Botao);
+    QAction *Arquivos = Menu->addAction(QStringLiteral("&Arquivos…"));
+    QAction *Pasta = Menu->addAction(QStringLiteral("&Pasta…"));
+    Arquivos->setObjectName(QStringLiteral("actArquivos"));
+    Pasta->setObjectName(QStringLiteral("actPasta"));
+    Botao->setMenu(Menu);
+    Botao->setToolTip(QStringLiteral("Adicionar arquivos ou uma pasta à lista"));
+    QObject::connect(Arquivos, &QAction::triggered, Pagina, [Pagina, Grade] {
+        TAplicacao::Proteger([&] {
+            const QStringList Escolhidos = TDialogos::ArquivosAbrir(
+                Pagina, QStringLiteral("Adicionar arquivos"), PastaInicial(Grade));
+            for (const QString &Caminho : Escolhidos)
+                Incluir(Grade, CaminhoNormalizar(Caminho));
+        });
+    });
+    QObject::connect(Pasta, &QAction::triggered, Pagina, [Pagina, Grade] {
+        TAplicacao::Proteger([&] {
+            const QString Escolhida = TDialogos::PastaAbrir(
+                Pagina, QStringLiteral("Adicionar pasta"), PastaInicial(Grade));
+            if (!Escolhida.isEmpty())
+                Incluir(Grade, CaminhoNormalizar(Escolhida));
+        });
+    });
 }
 
 } // namespace TArquivosLista

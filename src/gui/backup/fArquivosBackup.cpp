@@ -9,19 +9,17 @@ TfrmArquivosBackup::TfrmArquivosBackup(QWidget *Dono)
 {
     ui->setupUi(this);
     new TArquivosSoltura(this, ui->grdArquivos);
+    TArquivosLista::BotaoIncluirPreparar(this, ui->grdArquivos, ui->btnIncluir);
     connect(ui->btnRemover, &QPushButton::clicked, this,
             [this] { TAplicacao::Proteger([this] { btnRemoverClick(); }); });
-    TabOrdemDefinir({ui->btnRemover, ui->grdArquivos});
+    TabOrdemDefinir({ui->btnIncluir, ui->btnRemover, ui->grdArquivos});
 }
 
 TfrmArquivosBackup::~TfrmArquivosBackup() = default;
 
 void TfrmArquivosBackup::btnRemoverClick()
 {
-    QTableWidget *Grade = ui->grdArquivos;
-    const int Linha = Grade->currentRow();
-    if (Linha >= 0 && Linha < Grade->rowCount())
-        Grade->removeRow(Linha);
+    TArquivosLista::Remover(ui->grdArquivos);
 }
 
 void TfrmArquivosBackup::ArquivosObter(QStringList &Arquivos) const

@@ -34,6 +34,8 @@ struct TJanelasEstado
     TDialogos::TMensagemGancho Mensagem;
     TDialogos::TArquivoGancho Abrir;
     TDialogos::TArquivoGancho Salvar;
+    TDialogos::TArquivosGancho Arquivos;
+    TDialogos::TPastaEscolhaGancho PastaEscolha;
     TDialogos::TPastaGancho Pasta;
 
     static TJanelasEstado &Instancia();

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -29,6 +30,22 @@ QMessageBox::Icon IconeDoEstilo(int Flags)
         return QMessageBox::NoIcon;
     }
 }
+
+// Pasta, or the nearest folder above it that exists; the default folder when none does (a
+// destination not made yet, an empty text).
+QString PastaExistente(const QString &Pasta)
+{
+    if (Pasta.isEmpty())
+        return TDialogos::PastaPadrao();
+    QString Atual = QDir::cleanPath(QDir::fromNativeSeparators(Pasta));
+    while (!QFileInfo(Atual).isDir()) {
+        const QString Acima = QFileInfo(Atual).path();
+        if (Acima == Atual)
+            return TDialogos::PastaPadrao();
+        Atual = Acima;
+    }
+    return Atual;
+}
 } // namespace
 
 int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
@@ -40,6 +57,8 @@ int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
                       QApplication::activeWindow());
     Caixa.setWindowModality(Qt::ApplicationModal);
     Caixa.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Support asks for the exact text: it can be selected and copied.
+    Caixa.setTextInteractionFlags(Qt::TextSelectableByMouse);
     struct TBotao
     {
         QString Texto;
@@ -93,17 +112,32 @@ void ArquivoSalvarGanchoDefinir(TArquivoGancho Gancho)
 {
     TJanelasEstado::Instancia().Salvar = std::move(Gancho);
 }
+void ArquivosAbrirGanchoDefinir(TArquivosGancho Gancho)
+{
+    TJanelasEstado::Instancia().Arquivos = std::move(Gancho);
+}
+void PastaAbrirGanchoDefinir(TPastaEscolhaGancho Gancho)
+{
+    TJanelasEstado::Instancia().PastaEscolha = std::move(Gancho);
+}
 void PastaExibirGanchoDefinir(TPastaGancho Gancho)
 {
     TJanelasEstado::Instancia().Pasta = std::move(Gancho);
 }
 
+QString PastaPadrao()
+{
+    const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !Desktop.isEmpty() && QFileInfo(Desktop).isDir() ? Desktop : QDir::homePath();
+}
+
 QString ArquivoAbrir(QWidget *Pai, const QString &Titulo, const QString &Filtro,
                      const QString &ExtensaoPadrao)
 {
+    const QString Inicial = PastaExistente(QString());
     if (TJanelasEstado::Instancia().Abrir)
-        return TJanelasEstado::Instancia().Abrir(Titulo, Filtro, QString());
-    QFileDialog Dialogo(Pai, Titulo, QString(), Filtro);
+        return TJanelasEstado::Instancia().Abrir(Titulo, Filtro, Inicial);
+    QFileDialog Dialogo(Pai, Titulo, Inicial, Filtro);
     Dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     Dialogo.setFileMode(QFileDialog::ExistingFile);
     Dialogo.setDefaultSuffix(ExtensaoPadrao);
@@ -112,32 +146,59 @@ QString ArquivoAbrir(QWidget *Pai, const QString &Titulo, const QString &Filtro,
     return Dialogo.selectedFiles().constFirst();
 }
 
-QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &NomeInicial)
+QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &Pasta,
+                      const QString &NomeInicial)
 {
+    const QString Inicial = QDir(PastaExistente(Pasta)).filePath(NomeInicial);
     if (TJanelasEstado::Instancia().Salvar)
-        return TJanelasEstado::Instancia().Salvar(Titulo, QString(), NomeInicial);
+        return TJanelasEstado::Instancia().Salvar(Titulo, QString(), Inicial);
     QFileDialog Dialogo(Pai, Titulo);
     Dialogo.setAcceptMode(QFileDialog::AcceptSave);
-    Dialogo.selectFile(NomeInicial);
+    Dialogo.selectFile(Inicial);
     if (Dialogo.exec() != QDialog::Accepted || Dialogo.selectedFiles().isEmpty())
         return QString();
     return Dialogo.selectedFiles().constFirst();
 }
 
-void PastaExibir(const QString &Arquivo)
+QStringList ArquivosAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta)
 {
-    if (TJanelasEstado::Instancia().Pasta) {
-        TJanelasEstado::Instancia().Pasta(Arquivo);
-        return;
-    }
+    const QString Inicial = PastaExistente(Pasta);
+    if (TJanelasEstado::Instancia().Arquivos)
+        return TJanelasEstado::Instancia().Arquivos(Titulo, Inicial);
+    QFileDialog Dialogo(Pai, Titulo, Inicial);
+    Dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    Dialogo.setFileMode(QFileDialog::ExistingFiles);
+    if (Dialogo.exec() != QDialog::Accepted)
+        return QStringList();
+    return Dialogo.selectedFiles();
+}
+
+QString PastaAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta)
+{
+    const QString Inicial = PastaExistente(Pasta);
+    if (TJanelasEstado::Instancia().PastaEscolha)
+        return TJanelasEstado::Instancia().PastaEscolha(Titulo, Inicial);
+    QFileDialog Dialogo(Pai, Titulo, Inicial);
+    Dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    Dialogo.setFileMode(QFileDialog::Directory);
+    Dialogo.setOption(QFileDialog::ShowDirsOnly);
+    if (Dialogo.exec() != QDialog::Accepted || Dialogo.selectedFiles().isEmpty())
+        return QString();
+    return Dialogo.selectedFiles().constFirst();
+}
+
+bool PastaExibir(const QString &Arquivo)
+{
+    if (TJanelasEstado::Instancia().Pasta)
+        return TJanelasEstado::Instancia().Pasta(Arquivo);
 #ifdef Q_OS_WIN
     QProcess Explorer;
     Explorer.setProgram(QStringLiteral("explorer.exe"));
     Explorer.setNativeArguments(
         QStringLiteral("/select,\"%1\"").arg(QDir::toNativeSeparators(Arquivo)));
-    Explorer.startDetached();
+    return Explorer.startDetached();
 #else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Arquivo).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Arquivo).absolutePath()));
 #endif
 }
 

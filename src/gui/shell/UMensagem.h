@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,17 +33,31 @@ namespace TDialogos {
 using TMensagemGancho = std::function<int(const QString &Texto, const QString &Titulo, int Flags)>;
 using TArquivoGancho =
     std::function<QString(const QString &Titulo, const QString &Filtro, const QString &Inicial)>;
-using TPastaGancho = std::function<void(const QString &Arquivo)>;
+// Inicial: the folder the dialog starts in.
+using TArquivosGancho = std::function<QStringList(const QString &Titulo, const QString &Inicial)>;
+using TPastaEscolhaGancho = std::function<QString(const QString &Titulo, const QString &Inicial)>;
+using TPastaGancho = std::function<bool(const QString &Arquivo)>;
 
 void MensagemGanchoDefinir(TMensagemGancho Gancho);
 void ArquivoAbrirGanchoDefinir(TArquivoGancho Gancho);
 void ArquivoSalvarGanchoDefinir(TArquivoGancho Gancho);
+void ArquivosAbrirGanchoDefinir(TArquivosGancho Gancho);
+void PastaAbrirGanchoDefinir(TPastaEscolhaGancho Gancho);
 void PastaExibirGanchoDefinir(TPastaGancho Gancho);
 
-// Empty result: the user cancelled.
+// Where dialogs start when nothing better is known: the user's desktop, else the home folder.
+QString PastaPadrao();
+
+// Empty result: the user cancelled. Dialogs start in Pasta, or in the nearest folder above it
+// that exists (the default folder when there is none).
 QString ArquivoAbrir(QWidget *Pai, const QString &Titulo, const QString &Filtro,
                      const QString &ExtensaoPadrao);
-QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &NomeInicial);
-// Opens the desktop's file manager on the folder of Arquivo.
-void PastaExibir(const QString &Arquivo);
+QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &Pasta,
+                      const QString &NomeInicial);
+// Several existing files at once.
+QStringList ArquivosAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta);
+// One existing folder.
+QString PastaAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta);
+// Opens the desktop's file manager on the folder of Arquivo; false when none could be opened.
+bool PastaExibir(const QString &Arquivo);
 } // namespace TDialogos

@@ -8,6 +8,7 @@
 #include "UPassos.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QPushButton>
 
 TfrmInicio::TfrmInicio(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmInicio>())
@@ -55,8 +56,13 @@ void TfrmInicio::ApplicationEventsException(const QString &Mensagem)
         if (MensagemMostrar(
                 QStringLiteral("Ocorreu um erro durante a execução da atualização, mas "
                                "há um arquivo de dump disponível. Você deseja exibi-lo?"),
-                TAplicacao::Titulo(), MB_YESNO | MB_ICONQUESTION) == IDYES)
-            TDialogos::PastaExibir(Dump);
+                TAplicacao::Titulo(), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+            !TDialogos::PastaExibir(Dump))
+            // No file manager to open: the path, to be copied, is the next best thing.
+            MensagemMostrar(QStringLiteral("Não foi possível abrir o gerenciador de arquivos. O "
+                                           "arquivo de dump está em:\n\n%1")
+                                .arg(QDir::toNativeSeparators(Dump)),
+                            TAplicacao::Titulo(), MB_ICONINFORMATION);
     } catch (...) {
         // The dump offer is a courtesy: its own failures stay silent.
     }

@@ -172,7 +172,7 @@ void TfrmArquivosDownload::btnAbrirClick()
     {
         const TOcupado Ocupado(*this);
         Escolhido = TDialogos::ArquivoSalvar(this, QStringLiteral("Salvar como"),
-                                             QStringLiteral("Download"));
+                                             ui->edtDestino->text(), QStringLiteral("Download"));
     }
     // Only the folder counts: the dialog serves to pick where the files go.
     if (!Escolhido.isEmpty())

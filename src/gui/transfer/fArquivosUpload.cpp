@@ -10,6 +10,8 @@
 #include "UTransferencia.h"
 #include "fLoginBackup.h"
 
+#include <QAbstractItemModel>
+
 TfrmArquivosUpload::TfrmArquivosUpload(QWidget *Dono)
     : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmArquivosUpload>())
 {
@@ -21,12 +23,22 @@ TfrmArquivosUpload::TfrmArquivosUpload(QWidget *Dono)
     btnAvancar->setEnabled(false);
 
     new TArquivosSoltura(this, ui->grdArquivos);
+    TArquivosLista::BotaoIncluirPreparar(this, ui->grdArquivos, ui->btnIncluir);
+    EnviarHabilitar();
 
+    QAbstractItemModel *Lista = ui->grdArquivos->model();
+    connect(Lista, &QAbstractItemModel::rowsInserted, this, [this] { ListaAlterada(); });
+    connect(Lista, &QAbstractItemModel::rowsRemoved, this, [this] { ListaAlterada(); });
     connect(ui->edtBase, &QLineEdit::textChanged, this, [this] { edtBasePropertiesChange(); });
+    connect(ui->btnRemover, &QPushButton::clicked, this,
+            [this] { TArquivosLista::Remover(ui->grdArquivos); });
     connect(ui->btnEnviar, &QPushButton::clicked, this,
             [this] { TAplicacao::Proteger([this] { btnEnviarClick(); }); });
+    connect(ui->btnTentarNovamente, &QPushButton::clicked, this,
+            [this] { TAplicacao::Proteger([this] { btnTentarNovamenteClick(); }); });
     EditKeyPress({ui->edtBase});
-    TabOrdemDefinir({ui->edtBase, ui->grdArquivos, ui->btnEnviar});
+    TabOrdemDefinir({ui->edtBase, ui->btnIncluir, ui->btnRemover, ui->grdArquivos, ui->btnEnviar,
+                     ui->btnTentarNovamente});
 }
 
 TfrmArquivosUpload::~TfrmArquivosUpload() = default;
@@ -39,6 +51,31 @@ QStringList TfrmArquivosUpload::Arquivos() const
 void TfrmArquivosUpload::edtBasePropertiesChange()
 {
     ui->lblDiretorio->setText(TArquivosRemotos::DiretorioBase(ui->edtBase->text()));
+    EnviarHabilitar();
+}
+
+void TfrmArquivosUpload::EnviarHabilitar()
+{
+    ui->btnEnviar->setEnabled(ui->grdArquivos->rowCount() > 0 &&
+                              !ui->edtBase->text().trimmed().isEmpty());
+}
+
+void TfrmArquivosUpload::ListaAlterada()
+{
+    // What the status and a failure said was about the list as it was.
+    ui->lblSituacao->clear();
+    FalhaMostrar(QString());
+    EnviarHabilitar();
+}
+
+void TfrmArquivosUpload::FalhaMostrar(const QString &Texto)
+{
+    ui->lblFalha->setText(Texto);
+    ui->lblFalha->setVisible(!Texto.isEmpty());
+    if (Texto.isEmpty()) {
+        fRepeticao = nullptr;
+        ui->btnTentarNovamente->hide();
+    }
 }
 
 void TfrmArquivosUpload::SituacaoMostrar(const QString &Texto)
@@ -49,15 +86,60 @@ void TfrmArquivosUpload::SituacaoMostrar(const QString &Texto)
 
 void TfrmArquivosUpload::btnEnviarClick()
 {
-    // One send at a time: the page is held until it ends.
-    const TOcupado Ocupado(*this);
-    TPerguntasJanela Perguntas(TPassos::FormPrincipal());
-    TRelatoSituacao Relato([this](const QString &Texto) { SituacaoMostrar(Texto); });
-    const QString Nuvem =
-        TTransferencia::Enviar(TPassos::PassoObter<TfrmLoginBackup>()->BackupUsuario(), Arquivos(),
-                               ui->lblDiretorio->text(), Perguntas, Relato);
+    if (!ui->btnEnviar->isEnabled())
+        return;
+    FalhaMostrar(QString());
+    QString Nuvem;
+    try {
+        // One send at a time: the page is held until it ends.
+        const TOcupado Ocupado(*this);
+        TPerguntasJanela Perguntas(TPassos::FormPrincipal());
+        TRelatoSituacao Relato([this](const QString &Texto) { SituacaoMostrar(Texto); });
+        Nuvem = TTransferencia::Enviar(TPassos::PassoObter<TfrmLoginBackup>()->BackupUsuario(),
+                                       Arquivos(), ui->lblDiretorio->text(), Perguntas, Relato);
+    } catch (const EOrvaCancelado &) {
+        throw; // the program is ending at the user's request
+    } catch (...) {
+        FalhaTratar(std::current_exception());
+        return;
+    }
     if (Nuvem.isEmpty())
         return;
     SituacaoMostrar(QStringLiteral("Arquivo enviado com sucesso: ") + Nuvem);
     btnAvancar->setEnabled(true);
+}
+
+void TfrmArquivosUpload::FalhaTratar(std::exception_ptr Erro)
+{
+    SituacaoMostrar(QStringLiteral("Os arquivos não foram enviados."));
+    FalhaMostrar(TAplicacao::ExcecaoMensagem(Erro));
+    TCausa Causa = TCausa::Desconhecida;
+    try {
+        std::rethrow_exception(Erro);
+    } catch (const EOrvaErro &E) {
+        Causa = E.Causa();
+    } catch (...) {
+    }
+    // A login, an address or a key is mended on the login page; the rest here ("Enviar" again).
+    switch (Causa) {
+    case TCausa::LoginServidor:
+    case TCausa::ServidorInacessivel:
+    case TCausa::ChaveServidor:
+        fRepeticao = TPassos::PassoObter<TfrmLoginBackup>();
+        ui->btnTentarNovamente->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmArquivosUpload::btnTentarNovamenteClick()
+{
+    TfrmPasso *Login = fRepeticao;
+    if (!Login)
+        return;
+    FalhaMostrar(QString());
+    ui->lblSituacao->clear();
+    // The login page as it was left; its "Avançar" shows this page again, list and all.
+    TPassos::Voltar(this, Login);
 }

@@ -244,6 +244,51 @@ private Q_SLOTS:
         QCOMPARE(Obtidos, QStringList{QStringLiteral("antes")} + Caminhos);
     }
 
+    // "+" adds several files at once or a folder, through the dialogs, as a drop would: a
+    // repeat is refused, a cancelled dialog adds nothing. Its dialogs start on the desktop, then
+    // where the last listed item is.
+    void arquivosIncluir()
+    {
+        TTesteRespostas Respostas;
+        const TTesteCasa Casa(fDir.filePath(QStringLiteral("casa")));
+        const QString Desktop = fDir.filePath(QStringLiteral("casa/Desktop"));
+        QVERIFY(QDir().mkpath(Desktop));
+        const QString A = fDir.filePath(QStringLiteral("mais/a.txt"));
+        const QString B = fDir.filePath(QStringLiteral("mais/b.txt"));
+        const QString Pasta = fDir.filePath(QStringLiteral("mais/pasta ção"));
+        Criar(A);
+        Criar(B);
+        Criar(Pasta + QStringLiteral("/c.txt"));
+
+        TfrmArquivosBackup Pagina;
+        QCOMPARE(TesteCampo<QPushButton>(&Pagina, "btnIncluir")->text(), QStringLiteral("+"));
+        TesteIncluir(&Pagina, "actArquivos");
+        TesteIncluir(&Pagina, "actPasta");
+        QCOMPARE(TesteColuna(&Pagina, 1), QStringList());
+        QVERIFY(TesteSoltar(&Pagina, {B}));
+        Respostas.ArquivosResponder({A, B});
+        TesteIncluir(&Pagina, "actArquivos");
+        Respostas.PastaResponder(Pasta + QLatin1Char('/')); // as a dialog may give it
+        TesteIncluir(&Pagina, "actPasta");
+        Respostas.PastaResponder(Pasta);
+        TesteIncluir(&Pagina, "actPasta");
+
+        QCOMPARE(TesteColuna(&Pagina, 1),
+                 (QStringList{QDir::toNativeSeparators(B), QDir::toNativeSeparators(A),
+                              QDir::toNativeSeparators(Pasta)}));
+        QCOMPARE(TesteColuna(&Pagina, 0), (QStringList{"b.txt", "a.txt", "pasta ção"}));
+        QCOMPARE(Respostas.Mensagens.size(), 2);
+        for (const TTesteRespostas::TMensagem &M : Respostas.Mensagens) {
+            QCOMPARE(M.Texto, QStringLiteral("O arquivo já foi adicionado"));
+            QCOMPARE(M.Flags, int(MB_ICONINFORMATION));
+        }
+        QCOMPARE(Respostas.ArquivosPerguntados,
+                 (QStringList{"Adicionar arquivos", "Adicionar pasta", "Adicionar arquivos",
+                              "Adicionar pasta", "Adicionar pasta"}));
+        const QString Mais = fDir.filePath(QStringLiteral("mais"));
+        QCOMPARE(Respostas.DialogosInicio, (QStringList{Desktop, Desktop, Mais, Mais, Mais}));
+    }
+
     void arquivosRemover()
     {
         TfrmArquivosBackup Pagina;

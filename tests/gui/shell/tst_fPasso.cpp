@@ -10,8 +10,10 @@
 
 #include "UEstado.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -184,28 +186,62 @@ private Q_SLOTS:
         QVERIFY(Pagina.isVisible());
     }
 
+    // "Sim" always shows something: the file manager on the dump, or, where none opens, the
+    // dump's full path in a box it can be copied from.
     void erroDepoisDoDumpPerguntaPeloDump_data()
     {
         QTest::addColumn<int>("Resposta");
+        QTest::addColumn<bool>("Abre");
         QTest::addColumn<bool>("Exibe");
-        QTest::newRow("Sim") << int(IDYES) << true;
-        QTest::newRow("Não") << int(IDNO) << false;
+        QTest::newRow("Sim") << int(IDYES) << true << true;
+        QTest::newRow("Sim sem gerenciador de arquivos") << int(IDYES) << false << true;
+        QTest::newRow("Não") << int(IDNO) << true << false;
     }
     void erroDepoisDoDumpPerguntaPeloDump()
     {
         QFETCH(int, Resposta);
+        QFETCH(bool, Abre);
         QFETCH(bool, Exibe);
         const QString Dump = QStringLiteral("/tmp/backup_x_2024-03-15_14-05-09.sql");
         TEstado::DumpNomeDefinir(Dump);
         fRespostas->Responder(IDOK);
         fRespostas->Responder(Resposta);
+        fRespostas->GerenciadorAbre = Abre;
         // An error escaping an ordinary event handler takes the same road (the notify safety net).
         QTimer::singleShot(0, [] { throw EOrvaErro(QStringLiteral("Could not connect")); });
-        QTRY_COMPARE(fRespostas->Mensagens.size(), 2);
+        QTRY_COMPARE(fRespostas->Mensagens.size(), Exibe && !Abre ? 3 : 2);
         QCOMPARE(fRespostas->Mensagens[0].Texto, QStringLiteral("Could not connect"));
         QCOMPARE(fRespostas->Mensagens[1].Texto, Pergunta);
         QCOMPARE(fRespostas->Mensagens[1].Flags, 36);
         QCOMPARE(fRespostas->PastasExibidas, Exibe ? QStringList{Dump} : QStringList{});
+        if (Exibe && !Abre) {
+            QVERIFY2(fRespostas->Mensagens[2].Texto.endsWith(QDir::toNativeSeparators(Dump)),
+                     qPrintable(fRespostas->Mensagens[2].Texto));
+            QCOMPARE(fRespostas->Mensagens[2].Flags, int(MB_ICONINFORMATION));
+        }
+    }
+
+    // A real box: its text can be selected, so a path or an error can be copied for support.
+    void caixaTextoSelecionavel()
+    {
+        fRespostas.reset();
+        QString Texto;
+        Qt::TextInteractionFlags Flags;
+        QTimer Vigia;
+        connect(&Vigia, &QTimer::timeout, [&] {
+            auto *Caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!Caixa)
+                return;
+            Texto = Caixa->text();
+            Flags = Caixa->textInteractionFlags();
+            Caixa->buttons().constFirst()->click();
+        });
+        Vigia.start(20);
+        QCOMPARE(MensagemMostrar(QStringLiteral("C:\\Temp\\backup.sql"), TAplicacao::Titulo(),
+                                 MB_ICONINFORMATION),
+                 int(IDOK));
+        QCOMPARE(Texto, QStringLiteral("C:\\Temp\\backup.sql"));
+        QVERIFY(Flags & Qt::TextSelectableByMouse);
     }
 
     void cancelamentoNaoMostraNada()

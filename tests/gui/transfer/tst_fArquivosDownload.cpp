@@ -13,7 +13,6 @@
 #include <QDate>
 #include <QLabel>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -277,22 +276,51 @@ private slots:
         QCOMPARE(Navegador->Arquivos(), QStringList{QStringLiteral("./entrega//ok.txt")});
     }
 
+    // A dated folder on the desktop; "Salvar como" starts in the destination, or in the nearest
+    // folder above it that exists (here the home folder: this account has no desktop yet).
     void destino()
     {
+        const QString Casa = fDir.filePath(QStringLiteral("casa-destino"));
+        QVERIFY(QDir().mkpath(Casa));
+        const TTesteCasa Troca(Casa);
         TfrmArquivosDownload *Navegador = NavegadorAbrir();
         QVERIFY(Navegador);
-        const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QCOMPARE(Navegador->DestinoLocal(),
-                 Separado(Desktop + QLatin1Char('/') +
+                 Separado(Casa + QStringLiteral("/Desktop/") +
                           QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
 
-        DestinoEscolher(Navegador, fDir.filePath(QStringLiteral("Baixados")));
+        const QString Baixados = fDir.filePath(QStringLiteral("Baixados"));
+        QVERIFY(QDir().mkpath(Baixados));
+        DestinoEscolher(Navegador, Baixados);
         QCOMPARE(fRespostas->ArquivosPerguntados.size(), 1);
-        QCOMPARE(Navegador->DestinoLocal(), Separado(fDir.filePath(QStringLiteral("Baixados"))));
+        QCOMPARE(Navegador->DestinoLocal(), Separado(Baixados));
         // A cancelled dialog leaves the destination alone.
         QTest::mouseClick(TesteCampo<QPushButton>(Navegador, "btnAbrir"), Qt::LeftButton);
-        QCOMPARE(Navegador->DestinoLocal(), Separado(fDir.filePath(QStringLiteral("Baixados"))));
+        QCOMPARE(Navegador->DestinoLocal(), Separado(Baixados));
         QVERIFY(TesteCampo<QPushButton>(Navegador, "btnAbrir")->isEnabled());
+        QCOMPARE(fRespostas->DialogosInicio, (QStringList{Casa + QStringLiteral("/Download"),
+                                                          Baixados + QStringLiteral("/Download")}));
+    }
+
+    // An account without a desktop folder: the default destination is made, desktop and all.
+    void baixarSemAreaDeTrabalho()
+    {
+        const QString Casa = fDir.filePath(QStringLiteral("casa-sem-desktop"));
+        QVERIFY(QDir().mkpath(Casa));
+        const TTesteCasa Troca(Casa);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
+        TfrmArquivosDownload *Navegador = NavegadorAbrir();
+        QVERIFY(Navegador);
+        Marcar(Grid(Navegador, "grdArquivos"), QStringLiteral("/"), QStringLiteral("x.txt"));
+        TfrmProgressoDownload *Pagina = Baixar(Navegador);
+        QVERIFY(Pagina);
+        QVERIFY2(Erros().isEmpty(), qPrintable(Erros().join(QLatin1Char('\n'))));
+        QCOMPARE(Pagina->lblSituacaoGeral()->text(),
+                 QStringLiteral("O download foi realizado com sucesso"));
+        QCOMPARE(TesteLer(Casa + QStringLiteral("/Desktop/") +
+                          QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")) +
+                          QStringLiteral("/x.txt")),
+                 QByteArray("x"));
     }
 
     // The server refuses the browser's login although the login page's check passed (the

@@ -34,6 +34,11 @@ private:
         return TPassos::PassoObter<TfrmArquivosUpload>();
     }
 
+    static QLineEdit *LoginCampo(const char *Nome)
+    {
+        return TesteCampo<QLineEdit>(TPassos::PassoObter<TfrmLoginBackup>(), Nome);
+    }
+
     // Item names inside an archive, as 7-Zip lists them.
     static QStringList Conteudo(const QString &Arquivo)
     {
@@ -155,75 +160,192 @@ private slots:
         QVERIFY(!Pagina->Ocupado());
         QVERIFY(Pagina->btnAvancar->isEnabled());
 
-        // Sending again sends the whole list (what a send packs and where it goes is the job's
-        // test, tst_UTransferencia).
+        // A change of the list clears the status; sending again sends the whole list (what a
+        // send packs and where it goes is the job's test, tst_UTransferencia).
         const QString Novo = fDir.filePath(QStringLiteral("envio/novo.bin"));
         TesteGravar(Novo, "n");
-        QVERIFY(TesteSoltar(Pagina, {Novo}));
+        fRespostas->ArquivosResponder({Novo});
+        TesteIncluir(Pagina, "actArquivos");
+        QCOMPARE(Situacao->text(), QString());
         QTest::mouseClick(Enviar, Qt::LeftButton);
         QCOMPARE(Situacao->text(),
                  QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
         QCOMPARE(Conteudo(Remoto()),
                  (QStringList{"novo.bin", "pasta", "pasta/a.txt", "relatório.txt"}));
+        TesteCampo<QTableWidget>(Pagina, "grdArquivos")->setCurrentCell(0, 0);
+        QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnRemover"), Qt::LeftButton);
+        QCOMPARE(Situacao->text(), QString());
+        QCOMPARE(Pagina->Arquivos(),
+                 (QStringList{QDir::toNativeSeparators(Pasta), QDir::toNativeSeparators(Novo)}));
+        QVERIFY(Pagina->btnAvancar->isEnabled());
     }
 
-    // No base directory and no file: the page names where the (empty) archive went.
-    void enviarVazio()
+    // "+" on this page feeds the same list, with the same repeat check, as dropping does.
+    void incluir()
     {
+        TfrmArquivosUpload *Pagina = PaginaAbrir();
+        QCOMPARE(TesteCampo<QPushButton>(Pagina, "btnIncluir")->text(), QStringLiteral("+"));
+        const QString A = fDir.filePath(QStringLiteral("mais/a.txt"));
+        const QString B = fDir.filePath(QStringLiteral("mais/b.txt"));
+        const QString Pasta = fDir.filePath(QStringLiteral("mais/pasta"));
+        TesteGravar(A, "a");
+        TesteGravar(B, "b");
+        TesteGravar(Pasta + QStringLiteral("/c.txt"), "c");
+        QVERIFY(TesteSoltar(Pagina, {A}));
+        fRespostas->ArquivosResponder({A, B});
+        TesteIncluir(Pagina, "actArquivos");
+        fRespostas->PastaResponder(Pasta);
+        TesteIncluir(Pagina, "actPasta");
+        QCOMPARE(Pagina->Arquivos(),
+                 (QStringList{QDir::toNativeSeparators(A), QDir::toNativeSeparators(B),
+                              QDir::toNativeSeparators(Pasta)}));
+        QCOMPARE(fRespostas->Mensagens.size(), 1);
+        QCOMPARE(fRespostas->Mensagens.at(0).Texto, QStringLiteral("O arquivo já foi adicionado"));
+    }
+
+    // "Enviar" needs files and a base directory: an empty list no longer replaces the server's
+    // temp.7z with an empty archive, a blank base no longer writes into /temp/.
+    void enviarHabilitado_data()
+    {
+        QTest::addColumn<bool>("ComArquivos");
+        QTest::addColumn<QString>("Base");
+        QTest::addColumn<bool>("Habilitado");
+        QTest::newRow("nada") << false << QString() << false;
+        QTest::newRow("só a base") << false << "dados" << false;
+        QTest::newRow("só arquivos") << true << QString() << false;
+        QTest::newRow("base em branco") << true << "   " << false;
+        QTest::newRow("arquivos e base") << true << "dados" << true;
+    }
+    void enviarHabilitado()
+    {
+        QFETCH(bool, ComArquivos);
+        QFETCH(QString, Base);
+        QFETCH(bool, Habilitado);
         QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
         TSSHDTeste::Gravar(QStringLiteral("temp/.manter"), "");
         TfrmArquivosUpload *Pagina = PaginaAbrir();
-        QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
-        QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
-        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(),
-                 QStringLiteral("Arquivo enviado com sucesso: .//temp/temp.7z"));
-        QVERIFY(Pagina->btnAvancar->isEnabled());
+        auto *Enviar = TesteCampo<QPushButton>(Pagina, "btnEnviar");
+        QVERIFY(!Enviar->isEnabled());
+        if (ComArquivos) {
+            const QString Arquivo = fDir.filePath(QStringLiteral("habilitado.txt"));
+            TesteGravar(Arquivo, "h");
+            QVERIFY(TesteSoltar(Pagina, {Arquivo}));
+        }
+        QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), Base);
+        QCOMPARE(Enviar->isEnabled(), Habilitado);
+        if (!Habilitado) {
+            QTest::mouseClick(Enviar, Qt::LeftButton);
+            QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(), QString());
+            QVERIFY(!QFileInfo::exists(TSSHDTeste::Home() + QStringLiteral("/temp/temp.7z")));
+        }
+        // Emptied again, the list disables it again.
+        if (ComArquivos) {
+            TesteCampo<QTableWidget>(Pagina, "grdArquivos")->setCurrentCell(0, 0);
+            QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnRemover"), Qt::LeftButton);
+            QVERIFY(!Enviar->isEnabled());
+        }
         QDir(TSSHDTeste::Home() + QStringLiteral("/temp")).removeRecursively();
     }
 
-    // The status line keeps its last text; errors come in a box, the old temp.7z that cannot be
-    // replaced only on the status line; "Avançar" stays off. What was sent: tst_UTransferencia.
+    // A failed send is told on the page, in words that say what to do, and no box comes up;
+    // the list stays for another "Enviar". Where the cause is mended on the login page,
+    // "Tentar novamente" is offered. An old temp.7z that cannot be replaced is said on the
+    // status line only. What was sent: tst_UTransferencia.
     void enviarErros_data()
     {
-        QTest::addColumn<QString>("Senha");
-        QTest::addColumn<bool>("TempBloqueado");
+        QTest::addColumn<QString>("Caso");
         QTest::addColumn<QString>("Situacao");
-        QTest::addColumn<QString>("Mensagem");
-        QTest::newRow("senha errada") << "errada" << false << "Fazendo login na nuvem"
-                                      << "O servidor de backup recusou o usuário ou a senha.";
+        QTest::addColumn<QStringList>("Falha"); // parts of the failure's text; empty: none shown
+        QTest::addColumn<bool>("Repetir");
+        const QString Falhou = QStringLiteral("Os arquivos não foram enviados.");
+        QTest::newRow("senha errada")
+            << "senha" << Falhou
+            << QStringList{"O servidor de backup recusou o usuário ou a senha",
+                           "Authentication by password failed."}
+            << true;
+        QTest::newRow("servidor parado")
+            << "parado" << Falhou << QStringList{"Não foi possível conectar ao servidor de backup"}
+            << true;
         QTest::newRow("pasta remota ausente")
-            << TSSHDTeste::Senha() << false << "Enviando o backup para a nuvem"
-            << "";
+            << "pasta" << Falhou
+            << QStringList{"não aceitou o arquivo \"./dados/temp/temp.7z\"",
+                           "Confira se a pasta \"./dados/temp/\" existe"}
+            << false;
         QTest::newRow("temp.7z não removível")
-            << TSSHDTeste::Senha() << true
-            << "Não foi possível substituir o arquivo de atualização existente" << QString();
+            << "temp"
+            << "Não foi possível substituir o arquivo de atualização existente" << QStringList()
+            << false;
     }
     void enviarErros()
     {
-        QFETCH(QString, Senha);
-        QFETCH(bool, TempBloqueado);
+        QFETCH(QString, Caso);
         QFETCH(QString, Situacao);
-        QFETCH(QString, Mensagem);
-        if (TempBloqueado) // a folder in its place cannot be removed as a file
+        QFETCH(QStringList, Falha);
+        QFETCH(bool, Repetir);
+        if (Caso == QLatin1String("temp")) // a folder in its place cannot be removed as a file
             TesteGravar(fTemp.filePath(QStringLiteral("temp.7z/x")), "x");
-        TfrmArquivosUpload *Pagina = PaginaAbrir(Senha);
-        const QString Arquivo = fDir.filePath(QStringLiteral("erro.txt"));
+        if (Caso != QLatin1String("pasta"))
+            TSSHDTeste::Gravar(QStringLiteral("dados/temp/.manter"), "");
+        TfrmArquivosUpload *Pagina = PaginaAbrir();
+        // The login changed after the login page was left.
+        if (Caso == QLatin1String("senha"))
+            LoginCampo("edtSenha")->setText(QStringLiteral("errada"));
+        if (Caso == QLatin1String("parado"))
+            LoginCampo("edtPorta")->setText(QStringLiteral("1"));
+        const QString Arquivo = QDir::toNativeSeparators(fDir.filePath(QStringLiteral("erro.txt")));
         TesteGravar(Arquivo, "e");
         QVERIFY(TesteSoltar(Pagina, {Arquivo}));
         QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados/"));
         QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
 
+        QVERIFY2(fRespostas->Mensagens.isEmpty(), qPrintable(fRespostas->Mensagens.value(0).Texto));
         QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(), Situacao);
-        if (Mensagem.isNull()) {
-            QVERIFY(fRespostas->Mensagens.isEmpty());
-        } else {
-            QCOMPARE(fRespostas->Mensagens.size(), 1);
-            QVERIFY2(fRespostas->Mensagens.at(0).Texto.contains(Mensagem),
-                     qPrintable(fRespostas->Mensagens.at(0).Texto));
-            QCOMPARE(fRespostas->Mensagens.at(0).Flags & 0xF0, int(MB_ICONERROR));
-        }
+        auto *lblFalha = TesteCampo<QLabel>(Pagina, "lblFalha");
+        QCOMPARE(lblFalha->isHidden(), Falha.isEmpty());
+        for (const QString &Parte : Falha)
+            QVERIFY2(lblFalha->text().contains(Parte), qPrintable(lblFalha->text()));
+        QCOMPARE(!TesteCampo<QPushButton>(Pagina, "btnTentarNovamente")->isHidden(), Repetir);
+        QCOMPARE(Pagina->Arquivos(), QStringList{Arquivo});
         QVERIFY(!Pagina->btnAvancar->isEnabled());
         QVERIFY(TesteCampo<QPushButton>(Pagina, "btnEnviar")->isEnabled());
+    }
+
+    // "Tentar novamente" after a refused login: back on the login page with every field as it
+    // was; its "Avançar" shows this same page with its list, and the send then goes through.
+    void tentarNovamente()
+    {
+        TSSHDTeste::Gravar(QStringLiteral("dados/temp/.manter"), "");
+        TfrmArquivosUpload *Pagina = PaginaAbrir();
+        auto *Login = TPassos::PassoObter<TfrmLoginBackup>();
+        LoginCampo("edtSenha")->setText(QStringLiteral("errada"));
+        const QString Arquivo = fDir.filePath(QStringLiteral("de novo.txt"));
+        TesteGravar(Arquivo, "d");
+        QVERIFY(TesteSoltar(Pagina, {Arquivo}));
+        QTest::keyClicks(TesteCampo<QLineEdit>(Pagina, "edtBase"), QStringLiteral("dados"));
+        QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
+        auto *Tentar = TesteCampo<QPushButton>(Pagina, "btnTentarNovamente");
+        QVERIFY(!Tentar->isHidden());
+
+        QTest::mouseClick(Tentar, Qt::LeftButton);
+        QVERIFY(Login->isVisible());
+        QVERIFY(!Pagina->isVisible());
+        QCOMPARE(LoginCampo("edtHost")->text(), TSSHDTeste::Host());
+        QCOMPARE(LoginCampo("edtPorta")->text(), QString::number(TSSHDTeste::Porta()));
+        QCOMPARE(LoginCampo("edtUsuario")->text(), TSSHDTeste::Usuario());
+        QCOMPARE(LoginCampo("edtSenha")->text(), QStringLiteral("errada"));
+
+        LoginCampo("edtSenha")->setText(TSSHDTeste::Senha());
+        QTest::mouseClick(Login->btnAvancar, Qt::LeftButton);
+        QVERIFY(Pagina->isVisible());
+        QCOMPARE(Pagina->Arquivos(), QStringList{QDir::toNativeSeparators(Arquivo)});
+        QCOMPARE(TesteCampo<QLineEdit>(Pagina, "edtBase")->text(), QStringLiteral("dados"));
+        QVERIFY(TesteCampo<QLabel>(Pagina, "lblFalha")->isHidden());
+        QVERIFY(Tentar->isHidden());
+        QTest::mouseClick(TesteCampo<QPushButton>(Pagina, "btnEnviar"), Qt::LeftButton);
+        QCOMPARE(TesteCampo<QLabel>(Pagina, "lblSituacao")->text(),
+                 QStringLiteral("Arquivo enviado com sucesso: ./dados/temp/temp.7z"));
+        QCOMPARE(Conteudo(Remoto()), QStringList{"de novo.txt"});
+        QVERIFY(fRespostas->Mensagens.isEmpty());
     }
 };
 
