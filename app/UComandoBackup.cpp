@@ -162,6 +162,12 @@ int Backup(bool SenhasEntrada)
                       Faltando.join(QStringLiteral(", "))));
         return TComandos::Uso;
     }
+    try {
+        TBackup::NivelCompactacao();
+    } catch (const EOrvaErro &e) {
+        Erro(e.Mensagem());
+        return TComandos::Uso;
+    }
 
     QString SenhaBD, SenhaServidor;
     if (SenhasEntrada) {

@@ -1,4 +1,4 @@
-// bench_tools compactar ARQUIVO SAIDA.7z
+// bench_tools compactar ARQUIVO SAIDA.7z [NIVEL]
 // bench_tools dump SERVIDOR.INFO BD
 // Prints one line "segundos=S ..." for scripts/bench-tools.
 #include "U7Zip.h"
@@ -59,9 +59,11 @@ int main(int argc, char **argv)
     const QStringList Args = App.arguments();
     try {
         QElapsedTimer Relogio;
-        if (Args.size() == 4 && Args.at(1) == QLatin1String("compactar")) {
+        if ((Args.size() == 4 || Args.size() == 5) && Args.at(1) == QLatin1String("compactar")) {
             TMedidor Medidor;
             T7Zip Zip;
+            if (Args.size() == 5)
+                Zip.NivelDefinir(Args.at(4).toInt());
             Zip.RegisterProgress(&Medidor);
             Relogio.start();
             Zip.Compactar(Args.at(2), Args.at(3));
@@ -88,6 +90,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", E.what());
         return 1;
     }
-    std::fprintf(stderr, "uso: bench_tools compactar ARQUIVO SAIDA.7z | dump SERVIDOR.INFO BD\n");
+    std::fprintf(stderr,
+                 "uso: bench_tools compactar ARQUIVO SAIDA.7z [NIVEL] | dump SERVIDOR.INFO BD\n");
     return 2;
 }

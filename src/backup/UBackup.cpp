@@ -143,6 +143,7 @@ TLibSSH2 &TBackup::SSH()
 void TBackup::Compactar(const QString &Nome, const QStringList &Arquivos, T7ZipProgress *Progresso)
 {
     T7Zip Zip;
+    Zip.NivelDefinir(NivelCompactacao());
     if (Progresso)
         Zip.RegisterProgress(Progresso);
     Zip.Compactar(Arquivos, Nome);
@@ -167,6 +168,22 @@ int TBackup::TempoLimiteConexao()
     const int Segundos =
         TConfiguracao::Ler(QStringLiteral("TempoLimiteConexao")).trimmed().toInt(&Ok);
     return Ok && Segundos > 0 ? Segundos : TLibSSH2::TempoLimitePadrao;
+}
+
+int TBackup::NivelCompactacao()
+{
+    const QString Valor = TConfiguracao::Ler(QStringLiteral("NivelCompactacao")).trimmed();
+    if (Valor.isEmpty())
+        return T7Zip::NivelPadrao;
+    bool Ok = false;
+    const int Nivel = Valor.toInt(&Ok);
+    if (!Ok || Nivel < 0 || Nivel > 9)
+        throw EOrvaErro(QStringLiteral("A configuração NivelCompactacao=%1 em %2 não é válida: "
+                                       "informe um número de 0 (sem compactar, mais rápido) a 9 "
+                                       "(arquivo menor, mais lento), ou apague a linha para usar "
+                                       "o padrão do 7-Zip.")
+                            .arg(Valor, Nativo(TConfiguracao::Arquivo())));
+    return Nivel;
 }
 
 QString TBackup::NuvemCaminho(const QString &ArquivoLocal)

@@ -59,6 +59,7 @@ public:
     TBackup(const TBackup &) = delete;
     TBackup &operator=(const TBackup &) = delete;
 
+    // At the level NivelCompactacao() gives.
     void Compactar(const QString &Nome, const QStringList &Arquivos,
                    T7ZipProgress *Progresso = nullptr);
     // Connects to the record's host and port. The setting "ServidorBackupChave" pins the one key
@@ -86,6 +87,10 @@ public:
     // Seconds without a sign of life before the link counts as dead: the setting
     // "TempoLimiteConexao", else the client's default.
     static int TempoLimiteConexao();
+    // 7-Zip's level for backups and uploads: the setting "NivelCompactacao" (0 to 9), else
+    // T7Zip::NivelPadrao. A value that is not a whole number from 0 to 9 raises EOrvaErro
+    // naming the setting and the file.
+    static int NivelCompactacao();
     // "./backup/" + the file name part of a local path.
     static QString NuvemCaminho(const QString &ArquivoLocal);
     // The hidden name a copy to ArquivoNuvem travels under, in the same folder:

@@ -47,6 +47,8 @@ QString TTrabalhoBackup::ArquivoCompactadoNome(const QString &Dump)
 void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor,
                                const QStringList &Extras)
 {
+    // A packing level mistyped in the settings fails now, not after a long dump.
+    TBackup::NivelCompactacao();
     if (DumpAproveitavel(BD)) {
         fRelato.Etapa(QStringLiteral("Criando o backup"));
         fRelato.Situacao(QStringLiteral("Aproveitando o backup já criado"));

@@ -207,6 +207,14 @@ void T7Zip::RegisterProgress(T7ZipProgress *Progress)
     fProgressList.append(Progress);
 }
 
+void T7Zip::NivelDefinir(int Nivel)
+{
+    if (Nivel != NivelPadrao && (Nivel < 0 || Nivel > 9))
+        throw EOrvaErro(
+            QStringLiteral("Nível de compactação %1 inválido: use de 0 a 9.").arg(Nivel));
+    fNivel = Nivel;
+}
+
 void T7Zip::ProgressoAvisar(qint64 Value, qint64 MaxValue)
 {
     Escalar(Value, MaxValue);
@@ -238,6 +246,8 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
     QStringList Argumentos = {QStringLiteral("a"),     QStringLiteral("-t") + Tipo,
                               QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
                               QStringLiteral("-spd"),  QStringLiteral("-y")};
+    if (fNivel != NivelPadrao)
+        Argumentos << QStringLiteral("-mx=%1").arg(fNivel);
     TExecOpcoes Opcoes;
     if (!Senha.isEmpty()) {
         // "-p" alone: 7-Zip reads the password from its standard input.

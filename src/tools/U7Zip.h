@@ -58,6 +58,12 @@ public:
     // Observers are not owned.
     void RegisterProgress(T7ZipProgress *Progress);
 
+    // 7-Zip's compression level for Compactar, 0 (store only) to 9; NivelPadrao leaves 7-Zip's
+    // own default. Out of range raises EOrvaErro.
+    static constexpr int NivelPadrao = -1;
+    void NivelDefinir(int Nivel);
+    int Nivel() const { return fNivel; }
+
     // Shifts both right by 8 bits until MaxValue is at most 255: what observers receive.
     static void Escalar(qint64 &Value, qint64 &MaxValue);
     // The 7-Zip program beside ours, else on PATH; raises EOrvaErro when there is none or it is
@@ -72,4 +78,5 @@ private:
     void ProgressoAvisar(qint64 Value, qint64 MaxValue);
 
     QList<T7ZipProgress *> fProgressList;
+    int fNivel = NivelPadrao;
 };

@@ -102,7 +102,9 @@ QString Enviar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const
         return QString();
     }
     Relato.Situacao(QStringLiteral("Compactando os arquivos..."));
-    T7Zip().Compactar(Arquivos, Arquivo, QString());
+    T7Zip Zip;
+    Zip.NivelDefinir(TBackup::NivelCompactacao());
+    Zip.Compactar(Arquivos, Arquivo, QString());
 
     const QString Nuvem = QStringLiteral("./") + Diretorio + QFileInfo(Arquivo).fileName();
     TBackup Backup(Perguntas, Relato);

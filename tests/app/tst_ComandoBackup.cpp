@@ -325,7 +325,7 @@ private Q_SLOTS:
     void uso_data()
     {
         QTest::addColumn<QStringList>("Argumentos");
-        QTest::addColumn<QByteArray>("Ini");     // the INI's content; empty: as init() wrote it
+        QTest::addColumn<QByteArray>("Ini"); // content; empty: as init() wrote it; "+": added to it
         QTest::addColumn<QByteArray>("Entrada"); // standard input
         QTest::addColumn<QString>("Motivo");
         const QString Ini = QStringLiteral("$INI");
@@ -345,6 +345,11 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"), Ini,
                            QStringLiteral("--senhas-stdin")}
             << QByteArray() << QByteArray("so-uma\n") << "duas linhas";
+        QTest::newRow("nível de compactação inválido")
+            << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"), Ini,
+                           QStringLiteral("--senhas-stdin")}
+            << QByteArray("+NivelCompactacao=12\n") << QByteArray("a\nb\n")
+            << "NivelCompactacao=12";
         QTest::newRow("hora inválida")
             << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
                            QStringLiteral("24:00"), QStringLiteral("--ini"), Ini}
@@ -361,7 +366,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, Ini);
         QFETCH(QByteArray, Entrada);
         QFETCH(QString, Motivo);
-        if (!Ini.isEmpty())
+        if (Ini.startsWith('+')) // added to what init() wrote
+            TesteGravar(fIni, TesteLer(fIni) + Ini.mid(1));
+        else if (!Ini.isEmpty())
             TesteGravar(fIni, Ini);
         Argumentos.replaceInStrings(QStringLiteral("$INI"), fIni);
         const TSaida r = Rodar(Argumentos, Entrada);

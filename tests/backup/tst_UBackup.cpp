@@ -1,10 +1,12 @@
 #include "UBackup.h"
+#include "UConfiguracao.h"
 #include "UEstado.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +84,60 @@ private Q_SLOTS:
                  qMakePair(qint64(TesteLer(Arquivo).size()), qint64(TesteLer(Arquivo).size())));
         QCOMPARE(Backup.Sha512().size(), 128);
         QFile::remove(Remoto);
+    }
+
+    // The packing level as the settings give it: read as written (blanks around it dropped),
+    // used for the archive (0 stores), and anything but a whole number from 0 to 9 refused with
+    // the setting and the file named, before anything is packed.
+    void nivelCompactacao_data()
+    {
+        QTest::addColumn<QByteArray>("Linha");
+        QTest::addColumn<int>("Nivel"); // -2: refused
+        QTest::newRow("ausente") << QByteArray() << int(T7Zip::NivelPadrao);
+        QTest::newRow("vazio") << QByteArray("NivelCompactacao=\n") << int(T7Zip::NivelPadrao);
+        QTest::newRow("0") << QByteArray("nivelcompactacao = 0\n") << 0;
+        QTest::newRow("9 entre aspas") << QByteArray("NivelCompactacao=\" 9 \"\n") << 9;
+        QTest::newRow("10") << QByteArray("NivelCompactacao=10\n") << -2;
+        QTest::newRow("-1") << QByteArray("NivelCompactacao=-1\n") << -2;
+        QTest::newRow("texto") << QByteArray("NivelCompactacao=máximo\n") << -2;
+        QTest::newRow("decimal") << QByteArray("NivelCompactacao=5.5\n") << -2;
+    }
+    void nivelCompactacao()
+    {
+        QFETCH(QByteArray, Linha);
+        QFETCH(int, Nivel);
+        const QString Ini = fDir.filePath(QStringLiteral("nivel.ini"));
+        TesteGravar(Ini, "[OrvaSuporte]\nTipo=Ambos\n" + Linha);
+        TConfiguracao::ArquivoDefinir(Ini);
+        const auto Voltar = qScopeGuard([] { TConfiguracao::ArquivoDefinir(QString()); });
+        const QString Dados = fDir.filePath(QStringLiteral("nivel.sql"));
+        TesteGravar(Dados, QByteArray(200000, 'a'));
+        const QString Arquivo = fDir.filePath(QStringLiteral("nivel.7z"));
+        QFile::remove(Arquivo);
+        TBackup Backup(fPerguntas, fRelato);
+        if (Nivel == -2) {
+            try {
+                Backup.Compactar(Arquivo, {Dados});
+                QFAIL("nível inválido aceito");
+            } catch (const EOrvaErro &e) {
+                QVERIFY2(e.Mensagem().contains(QStringLiteral("NivelCompactacao=")) &&
+                             e.Mensagem().contains(QDir::toNativeSeparators(Ini)) &&
+                             e.Mensagem().contains(QStringLiteral("de 0")),
+                         qPrintable(e.Mensagem()));
+            }
+            QVERIFY(!QFile::exists(Arquivo));
+            return;
+        }
+        QCOMPARE(TBackup::NivelCompactacao(), Nivel);
+        Backup.Compactar(Arquivo, {Dados});
+        QProcess Sete;
+        Sete.start(T7Zip::ProgramaLocalizar(),
+                   {QStringLiteral("l"), QStringLiteral("-slt"), Arquivo});
+        QVERIFY(Sete.waitForFinished());
+        const QString Lista = QString::fromUtf8(Sete.readAllStandardOutput());
+        QVERIFY2(Lista.contains(Nivel == 0 ? QStringLiteral("Method = Copy")
+                                           : QStringLiteral("Method = LZMA2")),
+                 qPrintable(Lista));
     }
 
     void falhas()

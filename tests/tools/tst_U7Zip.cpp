@@ -76,6 +76,20 @@ QStringList Listar(const QString &Arquivo)
     return Caminhos;
 }
 
+// The compression method of each item, as 7-Zip lists it ("Copy", "LZMA2:24", ...).
+QStringList Metodos(const QString &Arquivo)
+{
+    QProcess Sete;
+    Sete.start(T7Zip::ProgramaLocalizar(), {QStringLiteral("l"), QStringLiteral("-slt"), Arquivo});
+    Sete.waitForFinished();
+    QStringList Lista;
+    for (const QString &Linha :
+         QString::fromUtf8(Sete.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (Linha.startsWith(QLatin1String("Method = ")))
+            Lista << Linha.mid(9);
+    return Lista;
+}
+
 } // namespace
 
 class tst_U7Zip : public QObject
@@ -160,6 +174,57 @@ private slots:
         Zip.Compactar(P(QStringLiteral("dados/relatorio.pdf")), Arquivo);
         Zip.Compactar(P(QStringLiteral("dados/fotos/praia.jpg")), Arquivo);
         QCOMPARE(Listar(Arquivo), QStringList{"praia.jpg"});
+    }
+
+    // The level reaches 7-Zip: level 0 stores, the default is 7-Zip's own (as the program
+    // packs without a level), a level gives what 7-Zip gives for it; out of range is refused.
+    void Nivel_data()
+    {
+        QTest::addColumn<int>("Nivel");
+        QTest::newRow("padrão") << T7Zip::NivelPadrao;
+        QTest::newRow("0") << 0;
+        QTest::newRow("1") << 1;
+        QTest::newRow("9") << 9;
+    }
+    void Nivel()
+    {
+        QFETCH(int, Nivel);
+        // Text that packs well and is large enough for the levels' dictionaries to differ.
+        QByteArray Texto;
+        for (int i = 0; i < 300000; ++i)
+            Texto += QByteArray::number(i) + " cliente " + QByteArray::number(i % 97) + '\n';
+        Gravar(P(QStringLiteral("nivel/texto.sql")), Texto);
+        const QString Arquivo = P(QStringLiteral("nivel.7z"));
+        T7Zip Zip;
+        Zip.NivelDefinir(Nivel);
+        QCOMPARE(Zip.Nivel(), Nivel);
+        Zip.Compactar(P(QStringLiteral("nivel/texto.sql")), Arquivo);
+
+        const QString Direto = P(QStringLiteral("direto.7z"));
+        QFile::remove(Direto);
+        QStringList Argumentos = {QStringLiteral("a"), Direto,
+                                  P(QStringLiteral("nivel/texto.sql"))};
+        if (Nivel != T7Zip::NivelPadrao)
+            Argumentos << QStringLiteral("-mx=%1").arg(Nivel);
+        QProcess Sete;
+        Sete.start(T7Zip::ProgramaLocalizar(), Argumentos);
+        QVERIFY(Sete.waitForFinished(60000));
+        QCOMPARE(Sete.exitCode(), 0);
+        QCOMPARE(Metodos(Arquivo), Metodos(Direto));
+        QCOMPARE(QFileInfo(Arquivo).size(), QFileInfo(Direto).size());
+        if (Nivel == 0)
+            QCOMPARE(Metodos(Arquivo), QStringList({"Copy", "Copy"})); // the archive, the item
+        else
+            QVERIFY2(Metodos(Arquivo).value(0).startsWith(QLatin1String("LZMA2")),
+                     qPrintable(Metodos(Arquivo).join(' ')));
+        QTemporaryDir Destino;
+        Zip.Extrair(Arquivo, Destino.path());
+        QCOMPARE(Conteudo(Destino.path()).value(QStringLiteral("texto.sql")), Texto);
+
+        for (const int Fora : {-2, 10}) {
+            QVERIFY_THROWS_EXCEPTION(EOrvaErro, Zip.NivelDefinir(Fora));
+            QCOMPARE(Zip.Nivel(), Nivel);
+        }
     }
 
     void IdaEVolta_data()
