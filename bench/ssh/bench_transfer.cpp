@@ -3,7 +3,9 @@
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS receber REMOTO LOCAL
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS prova LOCAL REMOTO   (send + digest +
 //   sha512sum) bench_transfer - - - - - resumo LOCAL
-// Prints "segundos=S cpu=C rss_kb=K [pausa_ms=P] [sha512=H]".
+// Prints "segundos=S cpu=C rss_kb=K algoritmos=CIFRA,MAC [pausa_ms=P] [sha512=H]".
+// BENCH_LEITURA, BENCH_ESCRITA (bytes) and BENCH_JANELA (receive window, bytes) replace the
+// client's transfer sizes, for the sweep of scripts/bench-rede.
 #include "ULibSSH2.h"
 #include "USha512.h"
 
@@ -62,6 +64,13 @@ int main(int argc, char **argv)
 
         TLibSSH2::ConhecidosArquivoDefinir(a[5]);
         TLibSSH2 Ssh(a[1], a[2].toInt(), a[3], QString(), a[4]);
+        const auto Ambiente = [](const char *Nome, qint64 Padrao) {
+            const QByteArray v = qgetenv(Nome);
+            return v.isEmpty() ? Padrao : v.toLongLong();
+        };
+        Ssh.TamanhosDefinir(Ambiente("BENCH_LEITURA", TLibSSH2::LeituraPadrao),
+                            Ambiente("BENCH_ESCRITA", TLibSSH2::EscritaPadrao),
+                            quint32(Ambiente("BENCH_JANELA", TLibSSH2::JanelaPadrao)));
         Ssh.Conectar();
         const double c0 = Cpu();
         QElapsedTimer t;
@@ -87,8 +96,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "modo desconhecido\n");
             return 2;
         }
-        std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld", t.nsecsElapsed() / 1e9, Cpu() - c0,
-                    RssKb());
+        std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld algoritmos=%s", t.nsecsElapsed() / 1e9,
+                    Cpu() - c0, RssKb(), qPrintable(Ssh.Algoritmos().replace(' ', ',')));
         if (Modo == QLatin1String("prova"))
             std::printf(" pausa_ms=%lld sha512=%s", Pausa, Resumo.constData());
         std::printf("\n");

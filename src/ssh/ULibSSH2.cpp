@@ -173,11 +173,67 @@ void TLibSSH2::SessaoAbrir()
     fSession = fEspera->SessaoCriar();
     if (!fSession)
         throw EOrvaErro(QStringLiteral("Could not initialize the session"));
+    CifrasEscolher();
     const int Rc = fEspera->Repetir(
         [this] { return libssh2_session_handshake(fSession, libssh2_socket_t(fSock)); });
     if (Rc != 0)
         throw EOrvaErro(QStringLiteral("Failure establishing SSH session: %1").arg(Rc),
                         TCausa::ServidorInacessivel);
+}
+
+void TLibSSH2::TamanhosDefinir(qint64 Leitura, qint64 Escrita, quint32 Janela)
+{
+    fLeitura = qBound(qint64(1), Leitura, qint64(64) << 20);
+    fEscrita = qBound(qint64(1), Escrita, qint64(64) << 20);
+    fJanela = Janela;
+}
+
+QByteArray TLibSSH2::CifrasPreferidas(const QList<QByteArray> &Oferecidas)
+{
+    // AES in hardware everywhere customers run: GCM needs no separate MAC pass; 128-bit keys take
+    // fewer rounds than 256-bit ones at a security margin nobody can reach.
+    static const QList<QByteArray> Preferidas = {"aes128-gcm@openssh.com", "aes256-gcm@openssh.com",
+                                                 "aes128-ctr", "aes192-ctr", "aes256-ctr"};
+    static const QList<QByteArray> Quebradas = {
+        "none", "arcfour", "arcfour128", "arcfour256", "blowfish-cbc", "cast128-cbc", "3des-cbc"};
+    QList<QByteArray> Lista;
+    for (const QByteArray &Nome : Preferidas)
+        if (Oferecidas.contains(Nome))
+            Lista << Nome;
+    if (Lista.isEmpty())
+        return QByteArray();
+    for (const QByteArray &Nome : Oferecidas)
+        if (!Lista.contains(Nome) && !Quebradas.contains(Nome))
+            Lista << Nome;
+    return Lista.join(',');
+}
+
+// The client's order decides the cipher when the server offers it too.
+void TLibSSH2::CifrasEscolher()
+{
+    const char **Algs = nullptr;
+    const int n = libssh2_session_supported_algs(fSession, LIBSSH2_METHOD_CRYPT_CS, &Algs);
+    if (n <= 0 || !Algs)
+        return;
+    QList<QByteArray> Oferecidas;
+    for (int i = 0; i < n; ++i)
+        Oferecidas << QByteArray(Algs[i]);
+    libssh2_free(fSession, Algs);
+    const QByteArray Lista = CifrasPreferidas(Oferecidas);
+    if (Lista.isEmpty())
+        return;
+    for (const int Sentido : {LIBSSH2_METHOD_CRYPT_CS, LIBSSH2_METHOD_CRYPT_SC})
+        libssh2_session_method_pref(fSession, Sentido, Lista.constData());
+}
+
+QString TLibSSH2::Algoritmos() const
+{
+    if (!fSession)
+        return QString();
+    const char *Cifra = libssh2_session_methods(fSession, LIBSSH2_METHOD_CRYPT_CS);
+    const char *Mac = libssh2_session_methods(fSession, LIBSSH2_METHOD_MAC_CS);
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(Cifra ? Cifra : "?"),
+                                       QString::fromLatin1(Mac ? Mac : "?"));
 }
 
 void TLibSSH2::Autenticar()

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -71,6 +72,21 @@ public:
     void RegisterProgress(TLibSSH2Progress *Progress);
     void RemoveProgress(TLibSSH2Progress *Progress);
 
+    // Transfer tuning (the defaults are what the link benchmark found best): bytes asked of
+    // libssh2 per read and handed to it per write, and the receive window kept open to the server
+    // on a download (LIBSSH2_CHANNEL_WINDOW_DEFAULT or less: libssh2's own).
+    static constexpr qint64 LeituraPadrao = 32 * 1024;
+    static constexpr qint64 EscritaPadrao = 1 << 20;
+    static constexpr quint32 JanelaPadrao = 2 * 1024 * 1024;
+    void TamanhosDefinir(qint64 Leitura, qint64 Escrita, quint32 Janela);
+
+    // The client's cipher preference from what the linked libssh2 offers: AES-GCM, then AES-CTR,
+    // fastest first, then the rest it offers but the broken ones; empty when it offers none of
+    // ours (its own order then stays).
+    static QByteArray CifrasPreferidas(const QList<QByteArray> &Oferecidas);
+    // Cipher and MAC of the open session, client to server ("aes128-ctr hmac-sha2-256").
+    QString Algoritmos() const;
+
     static QString ConhecidosArquivo();
     static void ConhecidosArquivoDefinir(const QString &Arquivo);  // tests point it elsewhere
     static QString ShellAspas(const QString &Nome);                // one POSIX shell argument
@@ -100,6 +116,12 @@ private:
     // libssh2's text).
     [[noreturn]] void CanalRecusado(const QString &Etapa, const QString &Recusa = QString());
 
+    void CifrasEscolher();
+    void JanelaManter(_LIBSSH2_CHANNEL *Canal);
+
+    qint64 fLeitura = LeituraPadrao;
+    qint64 fEscrita = EscritaPadrao;
+    quint32 fJanela = JanelaPadrao;
     int fArquivoPermissao = 0750;
     QVector<TLibSSH2Progress *> fProgressList;
     QByteArray fHost;

@@ -98,7 +98,11 @@ void TLibSSH2::ArquivoEnviar(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QStri
                                          ? Arquivo.errorString()
                                          : QStringLiteral("o arquivo diminuiu durante o envio")));
         Blocos.Postar(Lidos);
-        BlocoEnviar(Canal, Buffer, Lidos, Enviado, Total, CaminhoDestino);
+        for (qint64 Feito = 0; Feito < Lidos;) {
+            const qint64 Parte = qMin(fEscrita, Lidos - Feito);
+            BlocoEnviar(Canal, Buffer + Feito, Parte, Enviado, Total, CaminhoDestino);
+            Feito += Parte;
+        }
     }
 }
 
@@ -171,10 +175,11 @@ void TLibSSH2::ArquivoReceber(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QStr
     qint64 Recebido = 0;
     // Written here, not on a helper thread: with both cores busy with the ciphers a third
     // thread did not make the copy faster.
-    std::unique_ptr<char[]> Buffer(new char[TBlocosFila::Tamanho]);
+    std::unique_ptr<char[]> Buffer(new char[size_t(fLeitura)]);
     fProgresso.start();
     while (Recebido < Total) {
-        const size_t Pedido = size_t(qMin(TBlocosFila::Tamanho, Total - Recebido));
+        JanelaManter(Canal);
+        const size_t Pedido = size_t(qMin(fLeitura, Total - Recebido));
         const ssize_t n =
             fEspera->Repetir([&] { return libssh2_channel_read(Canal, Buffer.get(), Pedido); });
         if (n <= 0)
@@ -196,6 +201,20 @@ void TLibSSH2::ArquivoReceber(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QStr
         fEspera->EventosServir();
         ProgressoNotificar(Recebido, Total, false);
     }
+}
+
+// libssh2 opens the channel with its default window and tops it up to about that; a larger
+// window keeps a long fat link full. Topped up once half of it is used.
+void TLibSSH2::JanelaManter(LIBSSH2_CHANNEL *Canal)
+{
+    if (fJanela <= LIBSSH2_CHANNEL_WINDOW_DEFAULT)
+        return;
+    const unsigned long Aberta = libssh2_channel_window_read_ex(Canal, nullptr, nullptr);
+    if (Aberta >= fJanela / 2)
+        return;
+    unsigned int Nova = 0;
+    fEspera->Repetir(
+        [&] { return libssh2_channel_receive_window_adjust2(Canal, fJanela - Aberta, 0, &Nova); });
 }
 
 // scp follows the data with one status byte; a file that failed to read on the server is padded

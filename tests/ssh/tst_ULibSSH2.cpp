@@ -161,6 +161,9 @@ private slots:
         auto Ssh = Cliente();
         Ssh->Conectar();
         QVERIFY(Ssh->Conectado());
+        // Our preference, not the library's order: AES-128 (GCM where libssh2 has it).
+        QVERIFY2(Ssh->Algoritmos().startsWith(QLatin1String("aes128-")),
+                 qPrintable(Ssh->Algoritmos()));
         QCOMPARE(Ssh->Executar("whoami", Saida, Bytes),
                  (TSSHDTeste::Usuario() + QLatin1Char('\n')).toLocal8Bit());
         Ssh->Desconectar();
@@ -170,6 +173,33 @@ private slots:
                           TSSHDTeste::ClienteChave());
         PorChave.Conectar();
         QCOMPARE(PorChave.Executar("echo chave", Saida, Bytes), QByteArray("chave\n"));
+    }
+
+    // What libssh2 builds offer, in their order, and what the client asks for.
+    void cifrasPreferidas_data()
+    {
+        QTest::addColumn<QByteArray>("Oferecidas");
+        QTest::addColumn<QByteArray>("Lista");
+        QTest::newRow("libssh2 1.10")
+            << QByteArray("aes128-ctr,aes192-ctr,aes256-ctr,aes256-cbc,rijndael-cbc@lysator.liu.se,"
+                          "aes192-cbc,aes128-cbc,blowfish-cbc,arcfour128,arcfour,cast128-cbc,"
+                          "3des-cbc")
+            << QByteArray("aes128-ctr,aes192-ctr,aes256-ctr,aes256-cbc,rijndael-cbc@lysator.liu.se,"
+                          "aes192-cbc,aes128-cbc");
+        QTest::newRow("com GCM")
+            << QByteArray("aes256-gcm@openssh.com,aes128-gcm@openssh.com,aes256-ctr,aes192-ctr,"
+                          "aes128-ctr,aes256-cbc,3des-cbc")
+            << QByteArray("aes128-gcm@openssh.com,aes256-gcm@openssh.com,aes128-ctr,aes192-ctr,"
+                          "aes256-ctr,aes256-cbc");
+        QTest::newRow("só GCM de 256") << QByteArray("3des-cbc,aes256-gcm@openssh.com")
+                                       << QByteArray("aes256-gcm@openssh.com");
+        QTest::newRow("nenhuma das nossas: a ordem da biblioteca")
+            << QByteArray("aes256-cbc,3des-cbc") << QByteArray();
+    }
+    void cifrasPreferidas()
+    {
+        QFETCH(QByteArray, Oferecidas);
+        QTEST(TLibSSH2::CifrasPreferidas(Oferecidas.split(',')), "Lista");
     }
 
     // Unknown host: asked once, recorded only when accepted; then known; a changed key is refused.
@@ -321,21 +351,28 @@ private slots:
     {
         QTest::addColumn<int>("Tamanho");
         QTest::addColumn<QString>("Remoto");
-        QTest::newRow("vazio") << 0 << "backup/vazio.7z";
-        QTest::newRow("pequeno") << 1000 << "backup/pequeno.7z";
-        QTest::newRow("vários MiB") << (7 << 20) + 13 << "backup/grande.7z";
-        QTest::newRow("nome com espaço e aspas") << 4096 << "dados/temp/it's a \"nome\" $(x).7z";
+        QTest::addColumn<bool>("Ajustado"); // odd read and write sizes, a window above libssh2's
+        QTest::newRow("vazio") << 0 << "backup/vazio.7z" << false;
+        QTest::newRow("pequeno") << 1000 << "backup/pequeno.7z" << false;
+        QTest::newRow("vários MiB") << (7 << 20) + 13 << "backup/grande.7z" << false;
+        QTest::newRow("vários MiB, tamanhos ajustados")
+            << (7 << 20) + 13 << "backup/ajustado.7z" << true;
+        QTest::newRow("nome com espaço e aspas")
+            << 4096 << "dados/temp/it's a \"nome\" $(x).7z" << false;
     }
     void scp()
     {
         QFETCH(int, Tamanho);
         QFETCH(QString, Remoto);
+        QFETCH(bool, Ajustado);
         const QByteArray Dados = Aleatorio(Tamanho);
         const QString Local = fDir.filePath(QStringLiteral("envio.bin"));
         Gravar(Local, Dados);
         // Other suites share the account's home and may have emptied it.
         TSSHDTeste::Gravar(QFileInfo(Remoto).path() + QStringLiteral("/.pasta"), QByteArray());
         auto Ssh = Cliente();
+        if (Ajustado)
+            Ssh->TamanhosDefinir(4093, 7001, 8u << 20);
         Ssh->Conectar();
 
         TObservador Envio;
