@@ -181,6 +181,11 @@ void TLibSSH2::SessaoAbrir()
                         TCausa::ServidorInacessivel);
 }
 
+const qint64 TLibSSH2::LeituraPadrao = 32 * 1024;
+const qint64 TLibSSH2::EscritaPadrao = 1 << 20;
+// Keeps a 200 Mbit/s link with 200 ms round trips full; libssh2's 2 MiB fills 80 Mbit/s there.
+const quint32 TLibSSH2::JanelaPadrao = 8 * 1024 * 1024;
+
 void TLibSSH2::TamanhosDefinir(qint64 Leitura, qint64 Escrita, quint32 Janela)
 {
     fLeitura = qBound(qint64(1), Leitura, qint64(64) << 20);

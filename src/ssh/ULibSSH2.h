@@ -72,12 +72,12 @@ public:
     void RegisterProgress(TLibSSH2Progress *Progress);
     void RemoveProgress(TLibSSH2Progress *Progress);
 
-    // Transfer tuning (the defaults are what the link benchmark found best): bytes asked of
+    // Transfer tuning (the defaults are what scripts/bench-rede found best): bytes asked of
     // libssh2 per read and handed to it per write, and the receive window kept open to the server
-    // on a download (LIBSSH2_CHANNEL_WINDOW_DEFAULT or less: libssh2's own).
-    static constexpr qint64 LeituraPadrao = 32 * 1024;
-    static constexpr qint64 EscritaPadrao = 1 << 20;
-    static constexpr quint32 JanelaPadrao = 2 * 1024 * 1024;
+    // on a download (LIBSSH2_CHANNEL_WINDOW_DEFAULT or less: libssh2's own, 2 MiB).
+    static const qint64 LeituraPadrao;
+    static const qint64 EscritaPadrao;
+    static const quint32 JanelaPadrao;
     void TamanhosDefinir(qint64 Leitura, qint64 Escrita, quint32 Janela);
 
     // The client's cipher preference from what the linked libssh2 offers: AES-GCM, then AES-CTR,
