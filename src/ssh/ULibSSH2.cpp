@@ -181,7 +181,9 @@ void TLibSSH2::SessaoAbrir()
                         TCausa::ServidorInacessivel);
 }
 
-const qint64 TLibSSH2::LeituraPadrao = 32 * 1024;
+// Reads and writes of 16 KiB to 1 MiB swept on loopback: none steadily ahead of the others
+// beyond the machine's noise, so the fewest turns.
+const qint64 TLibSSH2::LeituraPadrao = 1 << 20;
 const qint64 TLibSSH2::EscritaPadrao = 1 << 20;
 // Keeps a 200 Mbit/s link with 200 ms round trips full; libssh2's 2 MiB fills 80 Mbit/s there.
 const quint32 TLibSSH2::JanelaPadrao = 8 * 1024 * 1024;
