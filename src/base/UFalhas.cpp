@@ -38,6 +38,16 @@ QString Explicacao(TCausa Causa)
     case TCausa::ArquivoAusente:
         return QStringLiteral("Um arquivo necessário não foi encontrado. Confira se ele ainda "
                               "existe (ou tire-o da lista) e tente novamente.");
+    case TCausa::PermissaoBanco:
+        return QStringLiteral("A conta do banco de dados não tem a permissão necessária. Entre "
+                              "com uma conta que tenha mais privilégios (por exemplo, root) e "
+                              "tente novamente.");
+    case TCausa::DestinoExistente:
+        return QStringLiteral("Já existe um banco de dados com esse nome. Escolha outro nome: "
+                              "nenhum banco existente foi alterado.");
+    case TCausa::BackupInvalido:
+        return QStringLiteral("O arquivo escolhido não é um backup que este programa possa "
+                              "restaurar, ou está danificado. Escolha outro backup da lista.");
     case TCausa::Desconhecida:
         break;
     }
