@@ -237,6 +237,10 @@ private Q_SLOTS:
             << "semSetUser" << int(TCausa::PermissaoBanco) << "root@localhost";
         QTest::newRow("link cortado") << "linkCortado" << int(TCausa::ConexaoPerdida)
                                       << "chegou incompleto"; // in the middle of the copy
+        // Made, then removed: a dump the client refuses half-way, and a stop while feeding.
+        QTest::newRow("dump com erro") << "dumpComErro" << int(TCausa::Desconhecida) << "1064";
+        QTest::newRow("interrompido")
+            << "interrompido" << int(TCausa::Desconhecida) << "<cancelado>";
         QTest::newRow("outro banco")
             << "outroBanco" << int(TCausa::BackupInvalido) << "não do banco";
     }
@@ -263,11 +267,12 @@ private Q_SLOTS:
                 QFile::remove(Remoto() + QLatin1Char('/') + R);
             fBanco->AdminExecutar(QStringLiteral("DROP USER IF EXISTS 'orva_restrito'@'%';"));
         });
-        auto ArquivoFazer = [&](const QString &Nome, const QStringList &Itens) {
+        auto ArquivoFazer = [&](const QString &Nome, const QStringList &Itens,
+                                const QByteArray &Conteudo = "SELECT 1;\n") {
             QTemporaryDir Pasta;
             QStringList Caminhos;
             for (const QString &Item : Itens) {
-                TesteGravar(Pasta.filePath(Item), "SELECT 1;\n");
+                TesteGravar(Pasta.filePath(Item), Conteudo);
                 Caminhos << Pasta.filePath(Item);
             }
             T7Zip().Compactar(Caminhos, Pasta.filePath(Nome));
@@ -305,6 +310,15 @@ private Q_SLOTS:
             Opcoes.Sentido = TProxyTeste::TSentido::Volta;
             Proxy = std::make_unique<TProxyTeste>(TSSHDTeste::Porta(), Opcoes);
             Porta = Proxy->Porta();
+        } else if (Caso == QLatin1String("dumpComErro")) {
+            ArquivoFazer(QStringLiteral("backup_x_2001-01-01_00-00-02.7z"),
+                         {QStringLiteral("backup_x_2001.sql")},
+                         "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\nNAO E SQL;\n");
+        } else if (Caso == QLatin1String("interrompido")) {
+            fRelato.Interromper = [](const QString &Texto) {
+                if (Texto.startsWith(QStringLiteral("Restaurando o banco de dados —")))
+                    TEstado::CancelamentoPedir();
+            };
         } else if (Caso == QLatin1String("outroBanco")) {
             Destino = Novo;
             Substituir = true;
@@ -319,6 +333,8 @@ private Q_SLOTS:
         } catch (const EOrvaErro &Erro) {
             Obtida = Erro.Causa();
             Texto = Erro.Mensagem();
+        } catch (const EOrvaCancelado &) {
+            Texto = QStringLiteral("<cancelado>");
         }
         QVERIFY2(!Texto.isEmpty(), "the restore must fail");
         QCOMPARE(int(Obtida), Causa);
