@@ -156,6 +156,12 @@ QList<TBackupNuvem> TRestauro::Listar(TBackup &Backup)
     return Lista;
 }
 
+bool TRestauro::BancoExiste(const TBDUsuario &BD, const QString &Banco)
+{
+    TBDUtils Servidor(Em(BD, QString()));
+    return Existe(Servidor, Banco);
+}
+
 QString TRestauro::EmpresaNome(const QString &Empresa)
 {
     const QString Dump = TBDUtils::DumpNomeMontar(Empresa, QDateTime::currentDateTime());

@@ -69,6 +69,8 @@ public:
     static QString DestinoPadrao(const TBackupNuvem &Backup);
     // Why Nome cannot be the name of the restored database; empty when it can.
     static QString DestinoMotivo(const QString &Nome);
+    // Whether the server of BD (its database not used) has a database named Banco.
+    static bool BancoExiste(const TBDUsuario &BD, const QString &Banco);
     // The company part of the backups of Empresa, as the backup job writes it.
     static QString EmpresaNome(const QString &Empresa);
 
