@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -206,6 +205,7 @@ void TRestauro::Executar(const TBackupUsuario &Servidor, const QString &Arquivo,
     fCopiaSeguranca.clear();
     fTabelas.clear();
     fObjetos = 0;
+    fConferidos.clear();
     fDumpTamanho = 0;
     fCriado = false;
     if (!NomeLer(Arquivo))
@@ -359,12 +359,12 @@ void TRestauro::HistoricoConferir(const QString &Arquivo, const QString &Local) 
         fRelato.Situacao(QStringLiteral("Conferindo o backup com o que foi enviado"));
         if (QString::fromLatin1(TSha512::ArquivoHex(Local))
                 .compare(Registro->Sha512, Qt::CaseInsensitive) != 0)
-            throw EOrvaErro(
-                QStringLiteral("O backup %1 no servidor não é o que este computador "
-                               "enviou em %2 (o SHA-512 difere): ele foi alterado ou "
-                               "danificado no servidor. Nada foi alterado.")
-                    .arg(Arquivo, QLocale().toString(Registro->Fim, QLocale::ShortFormat)),
-                TCausa::BackupInvalido);
+            throw EOrvaErro(QStringLiteral("O backup %1 no servidor não é o que este computador "
+                                           "enviou em %2 (o SHA-512 difere): ele foi alterado ou "
+                                           "danificado no servidor. Nada foi alterado.")
+                                .arg(Arquivo, Registro->Fim.toLocalTime().toString(
+                                                  QStringLiteral("dd/MM/yyyy HH:mm"))),
+                            TCausa::BackupInvalido);
         return;
     }
 }
@@ -472,6 +472,7 @@ void TRestauro::Conferir(TBDUtils &Banco, const TDumpConteudo &Declarado)
             if (Ha.contains(Tipo + QLatin1Char(' ') + Nome.toLower())) {
                 if (Tipo != QLatin1String("T"))
                     ++fObjetos;
+                ++fConferidos[Tipo];
                 continue;
             }
             const QString Palavra = Palavras.value(Tipo);
@@ -505,9 +506,13 @@ QString TRestauro::Relatorio() const
 {
     QStringList Texto;
     Texto << QStringLiteral("Banco de dados restaurado e conferido: %1").arg(fDestino);
-    Texto << QStringLiteral("%1 tabela(s); %2 visão(ões), rotina(s), gatilho(s) e evento(s).")
+    Texto << QStringLiteral("Tabelas: %1 · visões: %2 · rotinas: %3 · gatilhos: %4 · eventos: %5")
                  .arg(fTabelas.size())
-                 .arg(fObjetos);
+                 .arg(fConferidos.value(QStringLiteral("V")))
+                 .arg(fConferidos.value(QStringLiteral("R")))
+                 .arg(fConferidos.value(QStringLiteral("G")))
+                 .arg(fConferidos.value(QStringLiteral("E")));
+    Texto << QStringLiteral("Linhas por tabela:");
     if (!fCopiaSeguranca.isEmpty())
         Texto << QStringLiteral("Cópia de segurança do banco substituído: %1").arg(fCopiaSeguranca);
     for (const TTabelaContagem &Tabela : fTabelas)

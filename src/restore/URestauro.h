@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -89,6 +90,7 @@ private:
     QString fCopiaSeguranca;
     QList<TTabelaContagem> fTabelas;
     int fObjetos = 0;
+    QMap<QString, int> fConferidos; // by kind: "V", "R", "G", "E"
     qint64 fDumpTamanho = 0;
     bool fCriado = false; // the target exists because this run made it
 };

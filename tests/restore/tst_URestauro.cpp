@@ -186,6 +186,9 @@ private Q_SLOTS:
                                                 {QStringLiteral("log"), 0},
                                                 {QStringLiteral("nota fiscal"), 6000}}));
         QVERIFY(Restauro.Relatorio().contains(QStringLiteral("nota fiscal: 6000 linha(s)")));
+        QVERIFY2(Restauro.Relatorio().contains(QStringLiteral(
+                     "Tabelas: 3 · visões: 1 · rotinas: 2 · gatilhos: 1 · eventos: 1")),
+                 qPrintable(Restauro.Relatorio()));
         QVERIFY(Restauro.CopiaSeguranca().isEmpty());
         // The copy reported its bytes, and the feeding step ended at the dump's size.
         QVERIFY(!fRelato.Copias.isEmpty());

@@ -7,7 +7,6 @@
 #include "fLoginBackup.h"
 
 #include <QHeaderView>
-#include <QLocale>
 #include <QTableWidgetItem>
 
 TfrmBackupsRestauro::TfrmBackupsRestauro(QWidget *Dono)
@@ -71,11 +70,10 @@ void TfrmBackupsRestauro::ListaMostrar()
     auto *Grade = ui->grdBackups;
     Grade->clearContents();
     Grade->setRowCount(int(fLista.size()));
-    const QLocale Local;
     for (int I = 0; I < fLista.size(); ++I) {
         const TBackupNuvem &Item = fLista.at(I);
         const QStringList Textos = {Item.Nome, Item.Empresa,
-                                    Local.toString(Item.Momento, QLocale::ShortFormat),
+                                    Item.Momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                                     TTexto::Tamanho(Item.Tamanho)};
         for (int Coluna = 0; Coluna < Textos.size(); ++Coluna)
             Grade->setItem(I, Coluna, new QTableWidgetItem(Textos.at(Coluna)));
