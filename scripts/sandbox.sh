@@ -10,7 +10,7 @@
 SANDBOX_ESTE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sandbox.sh
 SANDBOX_FIXTURES=$(cd "$(dirname "$SANDBOX_ESTE")/../tests/fixtures" && pwd)
 source "$SANDBOX_FIXTURES/dono.sh"
-SANDBOX_CONTA=orvademo
+SANDBOX_CONTA=${ORVA_SANDBOX_CONTA:-orvademo}
 SANDBOX_SENHA_SSH=
 SANDBOX_USUARIO_BD=demo
 SANDBOX_SENHA_BD=
