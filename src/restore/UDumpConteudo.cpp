@@ -42,6 +42,12 @@ TDumpConteudo TDumpConteudo::Ler(const QString &Arquivo)
     while (!Dump.atEnd()) {
         const QByteArray Bruta = Dump.readLine();
         // Data rows are most of a dump and declare nothing: only statements are looked at.
+        if (Bruta.startsWith("USE ") || Bruta.startsWith("CREATE DATABASE") ||
+            Bruta.startsWith("DROP DATABASE") || Bruta.startsWith("/*!40000 DROP DATABASE") ||
+            Bruta.startsWith("/*!32312 IF NOT EXISTS*/")) {
+            Conteudo.ForaDoBanco << QString::fromUtf8(Bruta).trimmed().left(80);
+            continue;
+        }
         if (!Bruta.startsWith("CREATE ") && !Bruta.startsWith("/*!5") &&
             !Bruta.startsWith("-- Host:"))
             continue;

@@ -16,6 +16,9 @@ struct TDumpConteudo
     QStringList Gatilhos;
     QStringList Eventos;
     QSet<QString> Donos; // DEFINER accounts as "user@host"
+    // Statements that reach beyond the database fed ("USE x", "CREATE DATABASE", "DROP
+    // DATABASE"): our dumps have none.
+    QStringList ForaDoBanco;
 
     // Raises EOrvaErro when the file cannot be read.
     static TDumpConteudo Ler(const QString &Arquivo);

@@ -260,6 +260,12 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
                      Declarado.Banco.isEmpty() ? QStringLiteral("(sem nome)") : Declarado.Banco,
                      fDestino),
             TCausa::BackupInvalido);
+    if (!Declarado.ForaDoBanco.isEmpty())
+        throw EOrvaErro(QStringLiteral("O arquivo do banco de dados do backup %1 alcança outros "
+                                       "bancos (%2): ele não foi feito por este programa e não "
+                                       "será restaurado. Nada foi alterado.")
+                            .arg(Arquivo, Declarado.ForaDoBanco.first()),
+                        TCausa::BackupInvalido);
     DonosConferir(ServidorBD, Declarado.Donos);
     const bool JaExiste = Existe(ServidorBD, fDestino);
     if (!Substituir && JaExiste)

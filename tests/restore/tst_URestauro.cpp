@@ -240,6 +240,8 @@ private Q_SLOTS:
             << "semSetUser" << int(TCausa::PermissaoBanco) << "root@localhost";
         QTest::newRow("link cortado") << "linkCortado" << int(TCausa::ConexaoPerdida)
                                       << "chegou incompleto"; // in the middle of the copy
+        QTest::newRow("outro banco no dump")
+            << "foraDoBanco" << int(TCausa::BackupInvalido) << "alcança outros bancos";
         // Made, then removed: a dump the client refuses half-way, and a stop while feeding.
         QTest::newRow("dump com erro") << "dumpComErro" << int(TCausa::Desconhecida) << "1064";
         QTest::newRow("interrompido")
@@ -317,6 +319,11 @@ private Q_SLOTS:
             ArquivoFazer(QStringLiteral("backup_x_2001-01-01_00-00-02.7z"),
                          {QStringLiteral("backup_x_2001.sql")},
                          "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\nNAO E SQL;\n");
+        } else if (Caso == QLatin1String("foraDoBanco")) {
+            ArquivoFazer(QStringLiteral("backup_x_2001-01-01_00-00-03.7z"),
+                         {QStringLiteral("backup_x_2001.sql")},
+                         "CREATE TABLE t (a INT);\nUSE " + fBD.toUtf8() +
+                             ";\nDROP TABLE cliente;\n");
         } else if (Caso == QLatin1String("interrompido")) {
             fRelato.Interromper = [](const QString &Texto) {
                 if (Texto.startsWith(QStringLiteral("Restaurando o banco de dados —")))
