@@ -62,6 +62,17 @@ QString Texto(const EOrvaErro &Erro)
     return Explicar + QStringLiteral("\n\n") + Erro.Mensagem();
 }
 
+TCausa Causa(std::exception_ptr Erro)
+{
+    try {
+        std::rethrow_exception(Erro);
+    } catch (const EOrvaErro &E) {
+        return E.Causa();
+    } catch (...) {
+    }
+    return TCausa::Desconhecida;
+}
+
 TCausa CausaBanco(const QString &Saida)
 {
     // "ERROR 1045 (28000)", "Got error: 1045:", "ERROR 2002 (HY000)": the client's numbers.

@@ -125,7 +125,9 @@ void TLibSSH2::BlocoEnviar(LIBSSH2_CHANNEL *Canal, const char *Dados, qint64 Pen
         Pendente -= r;
         Enviado += r;
         fEspera->EventosServir();
-        ProgressoNotificar(Enviado, Total, false);
+        // The last block always shows: on a slow link the server may take long to take in
+        // what the buffers hold, and the window must not sit at its last partial figure.
+        ProgressoNotificar(Enviado, Total, Enviado == Total);
     }
 }
 

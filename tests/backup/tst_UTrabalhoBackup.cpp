@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -157,6 +158,15 @@ private Q_SLOTS:
 
         QCOMPARE(fRelato.Etapas, EtapasTodas);
         QCOMPARE(int(fRelato.Etapas.size()), TTrabalhoBackup::EtapasQuantidade);
+        // The packing moves the bar as its line counts, up to the whole step.
+        QList<QPair<qint64, qint64>> Compactando;
+        for (const auto &Par : std::as_const(fRelato.Andamentos))
+            if (Par.second == 100)
+                Compactando << Par;
+        QVERIFY(!Compactando.isEmpty());
+        QCOMPARE(Compactando.last(), qMakePair(qint64(100), qint64(100)));
+        QVERIFY(std::is_sorted(Compactando.cbegin(), Compactando.cend()));
+        QVERIFY(fRelato.Situacoes.contains(QStringLiteral("Compactando o backup — 100%")));
         // The dump was shown once, after the dump step and before anything was packed; it was
         // already remembered for an error's offer.
         const QString Dump = Trabalho.DumpNome();

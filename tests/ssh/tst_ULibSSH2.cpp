@@ -387,6 +387,35 @@ private slots:
         QCOMPARE(Duas.Relatos.size(), Antes + Antes / 2);
     }
 
+    // A send reports its whole size as soon as the last block is written, before the wait for
+    // the server's end: stalling the link at that report must leave the copy unfinished.
+    void envioCompletoRelatado()
+    {
+        const QString Local = fDir.filePath(QStringLiteral("ultimo.bin"));
+        Gravar(Local, Aleatorio(1 << 16));
+        TProxyTeste Proxy(TSSHDTeste::Porta(), TProxyTeste::TOpcoes());
+        auto Ssh = Cliente(Proxy.Porta(), Aceitar);
+        Ssh->TempoLimiteDefinir(3);
+        Ssh->Conectar();
+        struct TParaNoFim : TLibSSH2Progress
+        {
+            TProxyTeste *Proxy;
+            bool Visto = false;
+            void Progress(qint64 Value, qint64 MaxValue) override
+            {
+                if (Value == MaxValue && !Visto) {
+                    Visto = true;
+                    Proxy->Parar();
+                }
+            }
+        } Observador;
+        Observador.Proxy = &Proxy;
+        Ssh->RegisterProgress(&Observador);
+        QVERIFY_THROWS_EXCEPTION(EOrvaErro,
+                                 Ssh->SCPSend(Local, QStringLiteral("backup/ultimo.bin")));
+        QVERIFY(Observador.Visto);
+    }
+
     // An observer that throws stops the copy, a half-made local file goes, the session lives on.
     void cancelar_data()
     {

@@ -264,6 +264,9 @@ private slots:
             << "chave"
             << "O pacote de atualização foi recusado: a assinatura não confere com nenhuma "
                "chave confiável";
+        QTest::newRow("senha do pacote errada")
+            << "senha"
+            << "O pacote de atualização não abriu com a senha configurada ou está danificado.";
         QTest::newRow("tarefa fora do pacote")
             << "fora"
             << "A tarefa \"scripts\\..\\..\\x.exe\" aponta para fora da pasta do pacote";
@@ -283,6 +286,8 @@ private slots:
             Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, TPacote::Senha(), &fEstranha);
         else if (Caso == QLatin1String("fora"))
             Arquivo = Pacote({{"manifesto.txt", "b.sql\nscripts\\..\\..\\x.exe\n"}});
+        else if (Caso == QLatin1String("senha"))
+            Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, QStringLiteral("outra-senha-1"));
         else if (Caso == QLatin1String("versao"))
             Arquivo = Pacote({{"manifesto.txt", "#4.0.0#\n5 b.sql\n4.x.1 c.sql\n5 d.sql\n"}});
         else {
