@@ -36,15 +36,16 @@ private:
     }
     static QString Remoto() { return TSSHDTeste::Home() + QStringLiteral("/backup"); }
 
-    // Every database of the server with its tables' checksums and its objects: what no failed
-    // restore may change.
+    // Every database of this test with its tables' checksums and its objects, and which of them
+    // exist: what no failed restore may change.
     QMap<QString, QString> Bancos() const
     {
         QMap<QString, QString> Estado;
         const QStringList Nomes = fBanco->AdminExecutar(QStringLiteral("SHOW DATABASES;"))
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &Nome : Nomes) {
-            if (!Nome.startsWith(QLatin1String("orva_")))
+            // Other suites share the server: only the databases of this process count.
+            if (!Nome.contains(QString::number(qApp->applicationPid())))
                 continue;
             QStringList Partes;
             const QMap<QString, QString> Somas = fBanco->Checksums(Nome);

@@ -9,6 +9,8 @@ TfrmLoginBDRestauro::TfrmLoginBDRestauro(QWidget *Dono)
     ui->setupUi(this);
     ui->edtHost->setText(TConfiguracao::Ler(QStringLiteral("BDHost"), QStringLiteral("localhost")));
     ui->edtPorta->setText(TConfiguracao::Ler(QStringLiteral("BDPorta"), QStringLiteral("3306")));
+    // The saved login of the backup, when there is one: most often the same server and user.
+    ui->edtUsuario->setText(TConfiguracao::Ler(QStringLiteral("BDUsuario")));
     EditKeyPress({ui->edtHost, ui->edtPorta, ui->edtUsuario, ui->edtSenha});
     TabOrdemDefinir({ui->edtHost, ui->edtPorta, ui->edtUsuario, ui->edtSenha});
 }
