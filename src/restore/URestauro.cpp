@@ -233,6 +233,8 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
     fRelato.Etapa(QStringLiteral("Fazendo login no banco de dados e na nuvem"));
     // Before a long download: the database's login is what most often needs mending.
     ServidorBD.LoginConferir();
+    // Before the long steps too: the target is checked again just before it is made.
+    DestinoConferir(ServidorBD, Substituir);
     Backup.Login(Servidor);
 
     fRelato.Etapa(QStringLiteral("Baixando o backup"));
@@ -267,15 +269,7 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
                             .arg(Arquivo, Declarado.ForaDoBanco.first()),
                         TCausa::BackupInvalido);
     DonosConferir(ServidorBD, Declarado.Donos);
-    const bool JaExiste = Existe(ServidorBD, fDestino);
-    if (!Substituir && JaExiste)
-        throw EOrvaErro(QStringLiteral("O banco de dados %1 já existe.").arg(fDestino),
-                        TCausa::DestinoExistente);
-    if (Substituir && !JaExiste)
-        throw EOrvaErro(QStringLiteral("O banco de dados %1, a substituir, não existe neste "
-                                       "servidor.")
-                            .arg(fDestino),
-                        TCausa::BancoInexistente);
+    DestinoConferir(ServidorBD, Substituir);
 
     TBDUtils Banco(Em(BD, fDestino));
     bool Removido = false; // the replaced database is gone: only the safety copy holds it
@@ -373,6 +367,19 @@ void TRestauro::HistoricoConferir(const QString &Arquivo, const QString &Local) 
                             TCausa::BackupInvalido);
         return;
     }
+}
+
+void TRestauro::DestinoConferir(TBDUtils &Servidor, bool Substituir) const
+{
+    const bool JaExiste = Existe(Servidor, fDestino);
+    if (!Substituir && JaExiste)
+        throw EOrvaErro(QStringLiteral("O banco de dados %1 já existe.").arg(fDestino),
+                        TCausa::DestinoExistente);
+    if (Substituir && !JaExiste)
+        throw EOrvaErro(QStringLiteral("O banco de dados %1, a substituir, não existe neste "
+                                       "servidor.")
+                            .arg(fDestino),
+                        TCausa::BancoInexistente);
 }
 
 QString TRestauro::DumpEncontrar(const QString &Pasta) const

@@ -79,6 +79,7 @@ private:
     void Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo, const TBDUsuario &BD,
                    const QString &Pasta, bool Substituir);
     void HistoricoConferir(const QString &Arquivo, const QString &Local) const;
+    void DestinoConferir(TBDUtils &Servidor, bool Substituir) const;
     QString DumpEncontrar(const QString &Pasta) const;
     void DonosConferir(TBDUtils &Servidor, const QSet<QString> &Donos) const;
     void SegurancaCriar(const TBDUsuario &BD, const QString &Empresa);

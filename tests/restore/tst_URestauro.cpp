@@ -255,7 +255,6 @@ private Q_SLOTS:
         QFETCH(QString, Caso);
         QFETCH(int, Causa);
         QFETCH(QString, Mensagem);
-        const QMap<QString, QString> Antes = Bancos();
         const QString Novo = QStringLiteral("orva_novo_%1").arg(qApp->applicationPid());
         QString Arquivo = fArquivo;
         QString Destino = Novo;
@@ -271,6 +270,8 @@ private Q_SLOTS:
             TSSHDTeste::Possuir(NoServidor);
             for (const QString &R : Remover)
                 QFile::remove(Remoto() + QLatin1Char('/') + R);
+            if (Caso == QLatin1String("outroBanco"))
+                fBanco->BancoRemover(Destino);
             fBanco->AdminExecutar(QStringLiteral("DROP USER IF EXISTS 'orva_restrito'@'%';"));
         });
         auto ArquivoFazer = [&](const QString &Nome, const QStringList &Itens,
@@ -331,10 +332,11 @@ private Q_SLOTS:
                     TEstado::CancelamentoPedir();
             };
         } else if (Caso == QLatin1String("outroBanco")) {
-            Destino = Novo;
+            Destino = fBanco->BancoCriar(QStringLiteral("outro"));
             Substituir = true;
         }
         QVERIFY2(Original.size() > 200000, "the archive must be larger than the cut");
+        const QMap<QString, QString> Antes = Bancos();
 
         TRestauro Restauro(fPerguntas, fRelato);
         TCausa Obtida = TCausa::Desconhecida;
@@ -350,6 +352,8 @@ private Q_SLOTS:
         QVERIFY2(!Texto.isEmpty(), "the restore must fail");
         QCOMPARE(int(Obtida), Causa);
         QVERIFY2(Texto.contains(Mensagem), qPrintable(Texto));
+        if (Caso == QLatin1String("destinoExiste") || Caso == QLatin1String("senhaErrada"))
+            QVERIFY2(fRelato.Transferencias.isEmpty(), "refused before the download");
         QCOMPARE(Bancos(), Antes);
         QCOMPARE(Restos(), QStringList());
         QVERIFY(Restauro.CopiaSeguranca().isEmpty());
