@@ -525,9 +525,9 @@ QString TRestauro::Relatorio() const
                  .arg(fConferidos.value(QStringLiteral("R")))
                  .arg(fConferidos.value(QStringLiteral("G")))
                  .arg(fConferidos.value(QStringLiteral("E")));
-    Texto << QStringLiteral("Linhas por tabela:");
     if (!fCopiaSeguranca.isEmpty())
         Texto << QStringLiteral("Cópia de segurança do banco substituído: %1").arg(fCopiaSeguranca);
+    Texto << QStringLiteral("Linhas por tabela:");
     for (const TTabelaContagem &Tabela : fTabelas)
         Texto << QStringLiteral("  %1: %2 linha(s)").arg(Tabela.Tabela).arg(Tabela.Linhas);
     return Texto.join(QLatin1Char('\n'));

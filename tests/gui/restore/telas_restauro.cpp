@@ -142,5 +142,37 @@ int main(int argc, char *argv[])
     for (int I = 0; I < 1200 && !Falha->lblFalha()->isVisible(); ++I)
         QTest::qWait(50);
     Capturar();
+
+    // The real backup again, by a login that may not create root's objects (SET USER taken
+    // away): refused before anything is made, leading back to the database login.
+    auto Raiz = [](const QString &Sql) {
+        QProcess::execute(QStringLiteral("mariadb"),
+                          {QStringLiteral("--no-defaults"),
+                           QStringLiteral("--socket=") + Ambiente("ORVA_BD_SOCKET"),
+                           QStringLiteral("-uroot"), QStringLiteral("-e"), Sql});
+    };
+    Raiz(QStringLiteral("REVOKE SET USER ON *.* FROM 'demo'@'%'"));
+    Falha->hide();
+    Grade->selectRow(0);
+    Preencher(Destino, "edtDestino", QStringLiteral("restaurado_sem_permissao"));
+    Destino->findChild<QRadioButton *>(QStringLiteral("radNovo"))->setChecked(true);
+    auto *Permissao = new TfrmProgressoRestauro(&Principal);
+    Permissao->show();
+    for (int I = 0; I < 1200 && !Permissao->lblFalha()->isVisible(); ++I)
+        QTest::qWait(50);
+    Capturar();
+    Raiz(QStringLiteral("GRANT SET USER ON *.* TO 'demo'@'%'"));
+
+    // Over the original, confirmed: the report names the safety copy.
+    Permissao->hide();
+    Destino->findChild<QRadioButton *>(QStringLiteral("radOriginal"))->setChecked(true);
+    Preencher(Destino, "edtOriginal", QStringLiteral("orva_comercial"));
+    auto *Substituir = new TfrmProgressoRestauro(&Principal);
+    Substituir->show();
+    for (int I = 0;
+         I < 1200 && !Substituir->btnAvancar->isEnabled() && !Substituir->lblFalha()->isVisible();
+         ++I)
+        QTest::qWait(50);
+    Capturar();
     return 0;
 }
