@@ -245,6 +245,9 @@ private Q_SLOTS:
             << "foraDoBanco" << int(TCausa::BackupInvalido) << "alcança outros bancos";
         // Made, then removed: a dump the client refuses half-way, and a stop while feeding.
         QTest::newRow("dump com erro") << "dumpComErro" << int(TCausa::Desconhecida) << "1064";
+        // Replacing: the database dropped, the dump refused half-way, the safety copy put back.
+        QTest::newRow("substituir e falhar")
+            << "substituirFalha" << int(TCausa::Desconhecida) << "devolvido ao estado de antes";
         QTest::newRow("interrompido")
             << "interrompido" << int(TCausa::Desconhecida) << "<cancelado>";
         QTest::newRow("outro banco")
@@ -326,6 +329,13 @@ private Q_SLOTS:
                          {QStringLiteral("backup_x_2001.sql")},
                          "CREATE TABLE t (a INT);\nUSE " + fBD.toUtf8() +
                              ";\nDROP TABLE cliente;\n");
+        } else if (Caso == QLatin1String("substituirFalha")) {
+            ArquivoFazer(QStringLiteral("backup_x_2001-01-01_00-00-04.7z"),
+                         {QStringLiteral("backup_x_2001.sql")},
+                         "-- Host: 127.0.0.1    Database: " + fBD.toUtf8() +
+                             "\nCREATE TABLE t (a INT);\nNAO E SQL;\n");
+            Destino = fBD;
+            Substituir = true;
         } else if (Caso == QLatin1String("interrompido")) {
             fRelato.Interromper = [](const QString &Texto) {
                 if (Texto.startsWith(QStringLiteral("Restaurando o banco de dados —")))
@@ -355,8 +365,11 @@ private Q_SLOTS:
         if (Caso == QLatin1String("destinoExiste") || Caso == QLatin1String("senhaErrada"))
             QVERIFY2(fRelato.Transferencias.isEmpty(), "refused before the download");
         QCOMPARE(Bancos(), Antes);
+        if (Caso == QLatin1String("substituirFalha")) {
+            QVERIFY2(Texto.contains(Restauro.CopiaSeguranca()), qPrintable(Texto));
+            QVERIFY(QFile::remove(Restauro.CopiaSeguranca()));
+        }
         QCOMPARE(Restos(), QStringList());
-        QVERIFY(Restauro.CopiaSeguranca().isEmpty());
     }
 };
 
