@@ -273,6 +273,7 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
 
     TBDUtils Banco(Em(BD, fDestino));
     bool Removido = false; // the replaced database is gone: only the safety copy holds it
+    QString Criar = QStringLiteral("CREATE DATABASE %1").arg(Identificador(fDestino));
     try {
         fRelato.Etapa(QStringLiteral("Criando o banco de dados %1").arg(fDestino));
         if (Substituir) {
@@ -281,7 +282,7 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
                 QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
                                "information_schema.SCHEMATA WHERE SCHEMA_NAME = %1;")
                     .arg(Literal(fDestino))));
-            QString Criar = QStringLiteral("CREATE DATABASE %1").arg(Identificador(fDestino));
+            // Recreated as it was made, so the restored objects keep their character set.
             if (!Conjunto.isEmpty() && Conjunto.first().size() == 2)
                 Criar += QStringLiteral(" CHARACTER SET %1 COLLATE %2")
                              .arg(Conjunto.first().at(0), Conjunto.first().at(1));
@@ -326,9 +327,8 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
         // The replaced database is put back from its safety copy; the failure says how it went.
         QString Situacao;
         try {
-            ServidorBD.ExecutarConsulta(QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE "
-                                                       "DATABASE %1;")
-                                            .arg(Identificador(fDestino)),
+            ServidorBD.ExecutarConsulta(QStringLiteral("DROP DATABASE IF EXISTS %1; %2;")
+                                            .arg(Identificador(fDestino), Criar),
                                         false);
             Banco.Restaurar(fCopiaSeguranca, {}, false);
             Situacao = QStringLiteral("O banco %1 foi devolvido ao estado de antes a partir da "
