@@ -6,6 +6,7 @@
 #include "UHistorico.h"
 #include "ULoginsSalvos.h"
 #include "UMariaDBTeste.h"
+#include "UProxyTeste.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 
@@ -434,6 +435,40 @@ private Q_SLOTS:
             const TSaida u = Rodar(Uso, SenhasCertas());
             QVERIFY2(u.Codigo == 2, qPrintable(Uso.join(QLatin1Char(' ')) + u.Erro));
         }
+    }
+
+    // SIGTERM while the backup comes down a slow link: exit 130, no database made, nothing of
+    // the run left in the private folder.
+    void restaurarInterrompido()
+    {
+        QVERIFY2(Backup().Codigo == 0, "backup");
+        const QString Arquivo = Registros().last().Arquivo;
+        const auto Remover =
+            qScopeGuard([&] { QFile::remove(Remoto() + QLatin1Char('/') + Arquivo); });
+        TProxyTeste::TOpcoes Lento;
+        Lento.Taxa = 1500;
+        TProxyTeste Proxy(TSSHDTeste::Porta(), Lento);
+        TesteGravar(fIni, TesteLer(fIni).replace(
+                              "ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
+                              "ServidorBackupPorta=" + QByteArray::number(Proxy.Porta())));
+        const QString Destino = QStringLiteral("orva_cmd_parado_%1").arg(qApp->applicationPid());
+        QProcess Processo;
+        Iniciar(Processo,
+                {QStringLiteral("restaurar"), QStringLiteral("--ini"), fIni,
+                 QStringLiteral("--senhas-stdin"), QStringLiteral("--arquivo"), Arquivo,
+                 QStringLiteral("--destino"), Destino},
+                SenhasCertas());
+        QByteArray Saida;
+        QVERIFY2(Aguardar(Processo, Saida, "[2/6] Baixando o backup"), Saida.constData());
+        ::kill(pid_t(Processo.processId()), SIGTERM);
+        QVERIFY(Processo.waitForFinished(60000));
+        const QString Erro = QString::fromUtf8(Processo.readAllStandardError());
+        QCOMPARE(Processo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Processo.exitCode(), 130);
+        QVERIFY2(Erro.contains(QStringLiteral("interrompida")) && UmaLinha(Erro), qPrintable(Erro));
+        QVERIFY(fBanco->AdminExecutar(QStringLiteral("SHOW DATABASES LIKE '%1';").arg(Destino))
+                    .isEmpty());
+        QCOMPARE(Itens(Privada()).filter(QStringLiteral("restauro_")), QStringList());
     }
 
     // SIGTERM while 7-Zip packs: exit 130, no archive or packing folder left, 7-Zip gone,
