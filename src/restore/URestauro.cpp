@@ -402,11 +402,12 @@ void TRestauro::DonosConferir(TBDUtils &Servidor, const QSet<QString> &Donos) co
 {
     if (Donos.isEmpty())
         return;
+    // MariaDB names the privilege SET USER; MySQL 8 SET_USER_ID, and SET_ANY_DEFINER from 8.2.
     const QList<QStringList> Eu = Linhas(Servidor.ExecutarConsulta(QStringLiteral(
         "SELECT CURRENT_USER(), (SELECT COUNT(*) FROM information_schema.USER_PRIVILEGES WHERE "
         "GRANTEE = CONCAT('\\'', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '\\'@\\'', "
         "SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '\\'') AND PRIVILEGE_TYPE IN ('SUPER', "
-        "'SET USER'));")));
+        "'SET USER', 'SET_USER_ID', 'SET_ANY_DEFINER'));")));
     const QString Conta = Eu.value(0).value(0);
     if (Eu.value(0).value(1).toInt() > 0)
         return;
