@@ -163,6 +163,17 @@ private Q_SLOTS:
         Clicar(TesteCampo<QRadioButton>(Destino, "radNovo"));
         const QString Novo = QStringLiteral("orva_gui_restaurado_%1").arg(qApp->applicationPid());
         const auto Remover = qScopeGuard([&] { fBanco->BancoRemover(Novo); });
+        // A name that is not a plain MySQL name, and one already taken: told on the page.
+        auto *Falha = TesteCampo<QLabel>(Destino, "lblFalha");
+        for (const auto &[Nome, Motivo] :
+             {std::pair{QStringLiteral("meu banco"), QStringLiteral("só letras sem acento")},
+              std::pair{fBD, QStringLiteral("já existe")}}) {
+            Digitar(Destino, "edtDestino", Nome);
+            QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
+            QVERIFY(Destino->isVisible());
+            QVERIFY2(Falha->isVisible() && Falha->text().contains(Motivo),
+                     qPrintable(Falha->text()));
+        }
         Digitar(Destino, "edtDestino", Novo);
         QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
 
