@@ -171,10 +171,10 @@ TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QString
     }
     qint64 Entregues = 0;
     bool EntradaFechada = false;
-    // Keeps about a megabyte queued for the child; closes its input once the file is queued.
+    // Keeps up to two megabytes queued for the child; closes its input once the file is queued.
     auto Alimentar = [&] {
-        constexpr qint64 Bloco = 256 * 1024;
-        while (!EntradaFechada && Processo.bytesToWrite() < 4 * Bloco) {
+        constexpr qint64 Bloco = 1024 * 1024;
+        while (!EntradaFechada && Processo.bytesToWrite() < 2 * Bloco) {
             const QByteArray Dados = Fonte.read(Bloco);
             if (Dados.isEmpty()) {
                 Processo.closeWriteChannel();
