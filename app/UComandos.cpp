@@ -2,6 +2,7 @@
 
 #include "UComandoBackup.h"
 #include "UComandoPacote.h"
+#include "UComandoRestaurar.h"
 
 #include <QTextStream>
 
@@ -21,6 +22,8 @@ struct TComando
 // Commands join this table as they are built.
 const TComando Comandos[] = {
     {"backup", "backup [--ini ARQUIVO] [--senhas-stdin]", BackupComando},
+    {"restaurar", "restaurar [--ini ARQUIVO] [--senhas-stdin] [--arquivo NOME] --destino BANCO",
+     RestaurarComando},
     {"agendar",
      "agendar --hora HH:MM [--ini ARQUIVO]\n"
      "     orvasuporte agendar --remover",
@@ -44,11 +47,15 @@ QString Ajuda()
         "backup     faz o backup com os logins salvos (\"Agendar este backup\" no assistente),\n"
         "           sem perguntar nada; --senhas-stdin lê a senha do banco e a do servidor,\n"
         "           uma por linha, da entrada padrão em vez do cofre de senhas do sistema.\n"
+        "restaurar  traz um backup do servidor (o mais recente da empresa, ou --arquivo NOME)\n"
+        "           para o banco novo BANCO, que não pode existir, e confere tabelas, visões,\n"
+        "           rotinas, gatilhos e eventos; senhas como no backup.\n"
         "agendar    registra (ou remove) o backup diário no agendador do sistema.\n"
         "historico  mostra os backups feitos neste computador.\n"
         "\n"
-        "Saída: 0 concluído (backup: cópia comprovada no servidor), 1 falhou, 2 uso incorreto\n"
-        "ou configuração ausente, 130 interrompido (SIGINT/SIGTERM).\n");
+        "Saída: 0 concluído (backup: cópia comprovada no servidor; restaurar: banco restaurado\n"
+        "e conferido), 1 falhou, 2 uso incorreto ou configuração ausente, 130 interrompido\n"
+        "(SIGINT/SIGTERM).\n");
     return Texto;
 }
 

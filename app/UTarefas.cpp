@@ -4,12 +4,16 @@
 #include "fArquivosBackup.h"
 #include "fArquivosDownload.h"
 #include "fArquivosUpload.h"
+#include "fBackupsRestauro.h"
+#include "fDestinoRestauro.h"
 #include "fLoginBD.h"
+#include "fLoginBDRestauro.h"
 #include "fLoginBackup.h"
 #include "fOpcoes.h"
 #include "fProgressoAtualizacao.h"
 #include "fProgressoBackup.h"
 #include "fProgressoDownload.h"
+#include "fProgressoRestauro.h"
 #include "fTarefas.h"
 #include "fTermino.h"
 #include "fTerminoBackup.h"
@@ -46,4 +50,9 @@ void TarefasRegistrar()
                                TPassos::Classe<TfrmProgressoDownload>(), Termino});
     TfrmOpcoes::TarefaDefinir(TTarefa::Upload,
                               {LoginBackup, TPassos::Classe<TfrmArquivosUpload>(), Termino});
+    TfrmOpcoes::TarefaDefinir(TTarefa::Restauracao,
+                              {LoginBackup, TPassos::Classe<TfrmBackupsRestauro>(),
+                               TPassos::Classe<TfrmLoginBDRestauro>(),
+                               TPassos::Classe<TfrmDestinoRestauro>(),
+                               TPassos::Classe<TfrmProgressoRestauro>(), Termino});
 }

@@ -10,7 +10,7 @@
 SANDBOX_ESTE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sandbox.sh
 SANDBOX_FIXTURES=$(cd "$(dirname "$SANDBOX_ESTE")/../tests/fixtures" && pwd)
 source "$SANDBOX_FIXTURES/dono.sh"
-SANDBOX_CONTA=orvademo
+SANDBOX_CONTA=${ORVA_SANDBOX_CONTA:-orvademo}
 SANDBOX_SENHA_SSH=
 SANDBOX_USUARIO_BD=demo
 SANDBOX_SENHA_BD=
@@ -82,6 +82,9 @@ CREATE USER '$SANDBOX_USUARIO_BD'@'%' IDENTIFIED BY '$SANDBOX_SENHA_BD';
 GRANT ALL PRIVILEGES ON \`$SANDBOX_BD\`.* TO '$SANDBOX_USUARIO_BD'@'%';
 GRANT SELECT ON mysql.proc TO '$SANDBOX_USUARIO_BD'@'%';
 GRANT PROCESS ON *.* TO '$SANDBOX_USUARIO_BD'@'%';
+-- "Restauração" makes restaurado_* databases and recreates objects whose definer is root.
+GRANT ALL PRIVILEGES ON \`restaurado\_%\`.* TO '$SANDBOX_USUARIO_BD'@'%';
+GRANT SET USER ON *.* TO '$SANDBOX_USUARIO_BD'@'%';
 CREATE DATABASE $SANDBOX_BD CHARACTER SET utf8mb4;
 USE $SANDBOX_BD;
 CREATE TABLE licenca (versao VARCHAR(20) NOT NULL) ENGINE=InnoDB;
@@ -169,6 +172,7 @@ Sandbox pronta em $SANDBOX
                    (assinado com a chave de demonstração orva-demo, em que esta sandbox confia)
   O mesmo pacote sem assinatura:     $SANDBOX/atualizacao-sem-assinatura.7z (pede confirmação)
   Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar;
+  "Restauração" os traz de volta para um banco novo restaurado_* (o usuário $SANDBOX_USUARIO_BD pode criá-los);
   para "Download de arquivo" há arquivos em entrega/ e, com o diretório base "dados", em dados/temp/.
   Backup sem o assistente, noutro terminal (as senhas na entrada padrão, uma por linha):
     printf '%s\\n%s\\n' '$SANDBOX_SENHA_BD' '$SANDBOX_SENHA_SSH' |

@@ -20,6 +20,9 @@ enum class TCausa
     DiscoCheio,          // no room left on the local disk
     SenhaPacote,         // the package does not open with the package password
     ArquivoAusente,      // a file to include or read is not there
+    PermissaoBanco,      // the database account lacks a privilege the work needs
+    DestinoExistente,    // the database to be made already exists
+    BackupInvalido,      // the archive is not one of our backups, or holds no single dump
 };
 
 // The one error type of the program: its message is meant for the user as it stands; its cause,

@@ -38,6 +38,16 @@ QString Explicacao(TCausa Causa)
     case TCausa::ArquivoAusente:
         return QStringLiteral("Um arquivo necessário não foi encontrado. Confira se ele ainda "
                               "existe (ou tire-o da lista) e tente novamente.");
+    case TCausa::PermissaoBanco:
+        return QStringLiteral("A conta do banco de dados não tem a permissão necessária. Entre "
+                              "com uma conta que tenha mais privilégios (por exemplo, root) e "
+                              "tente novamente.");
+    case TCausa::DestinoExistente:
+        return QStringLiteral("Já existe um banco de dados com esse nome. Escolha outro nome: "
+                              "nenhum banco existente foi alterado.");
+    case TCausa::BackupInvalido:
+        return QStringLiteral("O arquivo escolhido não é um backup que este programa possa "
+                              "restaurar, ou está danificado. Escolha outro backup da lista.");
     case TCausa::Desconhecida:
         break;
     }
@@ -50,6 +60,17 @@ QString Texto(const EOrvaErro &Erro)
     if (Explicar.isEmpty())
         return Erro.Mensagem();
     return Explicar + QStringLiteral("\n\n") + Erro.Mensagem();
+}
+
+TCausa Causa(std::exception_ptr Erro)
+{
+    try {
+        std::rethrow_exception(Erro);
+    } catch (const EOrvaErro &E) {
+        return E.Causa();
+    } catch (...) {
+    }
+    return TCausa::Desconhecida;
 }
 
 TCausa CausaBanco(const QString &Saida)

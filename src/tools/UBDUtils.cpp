@@ -207,15 +207,39 @@ void TBDUtils::ExecutarArquivo(const QString &Arquivo)
     ResultadoVerificar(Resultado, Programa);
 }
 
-QString TBDUtils::ExecutarConsulta(const QString &Consulta)
+void TBDUtils::Restaurar(const QString &Dump, const TDumpAndamento &Andamento, bool Interrompivel)
+{
+    const QString Programa = ClienteLocalizar();
+    if (!QFileInfo(Dump).isFile())
+        throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo %1")
+                            .arg(QDir::toNativeSeparators(Dump)));
+    const TOpcoesArquivo Opcoes(fUsuario);
+    TExecOpcoes Execucao;
+    Execucao.EntradaArquivo = Dump;
+    Execucao.Interrompivel = Interrompivel;
+    Execucao.EntradaAndamento = [&](qint64 Bytes) {
+        if (Andamento)
+            Andamento(Bytes);
+    };
+    const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
+        Programa,
+        {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD(),
+         QStringLiteral("--default-character-set=utf8mb4")},
+        QDir::rootPath(), false, Execucao);
+    ResultadoVerificar(Resultado, Programa);
+}
+
+QString TBDUtils::ExecutarConsulta(const QString &Consulta, bool Interrompivel)
 {
     const QString Programa = ClienteLocalizar();
     const TOpcoesArquivo Opcoes(fUsuario);
+    TExecOpcoes Execucao;
+    Execucao.Interrompivel = Interrompivel;
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa,
         {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD(),
          QStringLiteral("--execute=") + Consulta},
-        QDir::rootPath(), false);
+        QDir::rootPath(), false, Execucao);
     // The client's text is returned as printed; a failed run is an error, never a result.
     if (!Resultado.Sucesso()) {
         const QString Mensagem = Resultado.FalhaMensagem(Programa);

@@ -45,8 +45,15 @@ public:
     // Feeds the script to the client; raises with the client's text if it printed anything.
     // Runs to its end even when a stop is asked for meanwhile (the other runs are killed).
     void ExecutarArquivo(const QString &Arquivo);
+    // Feeds a dump to the client into BD (which must exist), Andamento receiving the bytes fed
+    // so far; raises with the client's text if it printed anything. A stop kills the client,
+    // unless not Interrompivel (putting a safety copy back runs to its end).
+    void Restaurar(const QString &Dump, const TDumpAndamento &Andamento = {},
+                   bool Interrompivel = true);
     // Runs one statement and returns what the client printed: a header line, then one per row.
-    QString ExecutarConsulta(const QString &Consulta);
+    // With an empty BD no database is chosen. Not Interrompivel: it runs even after a stop was
+    // asked for (cleaning up what a stopped run half-made).
+    QString ExecutarConsulta(const QString &Consulta, bool Interrompivel = true);
     // Bytes of the database's table data as the server counts them; 0 when it cannot say.
     qint64 TamanhoDados();
     // Logs in and runs a trivial query: raises with the client's text (and its cause) when the

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -112,8 +113,17 @@ TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QString
     Processo.setArguments(Argumentos);
     if (!Work.isEmpty())
         Processo.setWorkingDirectory(Work);
-    if (!Opcoes.EntradaArquivo.isEmpty())
+    // Fed by us when the caller follows how much the child has taken; memory stays bounded.
+    QFile Fonte;
+    const bool Fluxo = !Opcoes.EntradaArquivo.isEmpty() && bool(Opcoes.EntradaAndamento);
+    if (Fluxo) {
+        Fonte.setFileName(Opcoes.EntradaArquivo);
+        if (!Fonte.open(QIODevice::ReadOnly))
+            throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo %1")
+                                .arg(QDir::toNativeSeparators(Opcoes.EntradaArquivo)));
+    } else if (!Opcoes.EntradaArquivo.isEmpty()) {
         Processo.setStandardInputFile(Opcoes.EntradaArquivo);
+    }
     JanelaDefinir(Processo, Mostrar);
 #ifndef Q_OS_WIN
     if (Opcoes.Privado)
@@ -158,6 +168,30 @@ TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QString
         if (!Opcoes.Entrada.isEmpty())
             Processo.write(Opcoes.Entrada);
         Processo.closeWriteChannel();
+    }
+    qint64 Entregues = 0;
+    bool EntradaFechada = false;
+    // Keeps up to two megabytes queued for the child; closes its input once the file is queued.
+    auto Alimentar = [&] {
+        constexpr qint64 Bloco = 1024 * 1024;
+        while (!EntradaFechada && Processo.bytesToWrite() < 2 * Bloco) {
+            const QByteArray Dados = Fonte.read(Bloco);
+            if (Dados.isEmpty()) {
+                Processo.closeWriteChannel();
+                EntradaFechada = true;
+                break;
+            }
+            Processo.write(Dados);
+        }
+    };
+    if (Fluxo) {
+        QObject::connect(&Processo, &QProcess::bytesWritten, &Laco, [&](qint64 Bytes) {
+            Entregues += Bytes;
+            Guardar([&] { Opcoes.EntradaAndamento(Entregues); });
+            if (!Erro)
+                Alimentar();
+        });
+        Alimentar();
     }
 
     QTimer Relogio;

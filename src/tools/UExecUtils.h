@@ -13,6 +13,10 @@ struct TExecOpcoes
     QByteArray Entrada;
     // When set, the child's standard input is read from this file instead of Entrada.
     QString EntradaArquivo;
+    // With EntradaArquivo: the file is fed to the child by us, a block at a time, and this
+    // receives the bytes the child has taken so far. It may throw (EOrvaCancelado) like
+    // Andamento.
+    std::function<void(qint64 Bytes)> EntradaAndamento;
     // Receives the merged output bytes as they arrive.
     std::function<void(const QByteArray &)> Saida;
     // Called every IntervaloMs while the child runs. It may throw (EOrvaCancelado): the child

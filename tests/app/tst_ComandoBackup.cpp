@@ -6,6 +6,7 @@
 #include "UHistorico.h"
 #include "ULoginsSalvos.h"
 #include "UMariaDBTeste.h"
+#include "UProxyTeste.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 
@@ -377,6 +378,104 @@ private Q_SLOTS:
         QCOMPARE(r.Saida, QString());
         QVERIFY(!QFile::exists(Historico()));
         QVERIFY(!QFile::exists(fConfig + QStringLiteral("/systemd")));
+    }
+
+    // The newest backup of the company back into a new database, equal to the original; the
+    // same target again, a wrong password, bad usage: refused, every database as it was.
+    void restaurar()
+    {
+        const TSaida Feito = Backup();
+        QVERIFY2(Feito.Codigo == 0, qPrintable(Feito.Erro));
+        const QString Arquivo = Registros().last().Arquivo;
+        const auto Remover =
+            qScopeGuard([&] { QFile::remove(Remoto() + QLatin1Char('/') + Arquivo); });
+        // An older backup of the same company and one of another company, newer: not chosen.
+        TSSHDTeste::Gravar(QStringLiteral("backup/backup_empresa_agendada_2001-01-01_00-00-00.7z"),
+                           "velho");
+        TSSHDTeste::Gravar(QStringLiteral("backup/backup_outra_2999-01-01_00-00-00.7z"), "outra");
+        const auto RemoverOutros = qScopeGuard([&] {
+            QFile::remove(Remoto() +
+                          QStringLiteral("/backup_empresa_agendada_2001-01-01_00-00-00.7z"));
+            QFile::remove(Remoto() + QStringLiteral("/backup_outra_2999-01-01_00-00-00.7z"));
+        });
+        const QString Destino =
+            QStringLiteral("orva_cmd_restaurado_%1").arg(qApp->applicationPid());
+        const auto Apagar = qScopeGuard([&] { fBanco->BancoRemover(Destino); });
+        const QStringList Comando = {
+            QStringLiteral("restaurar"),      QStringLiteral("--ini"),     fIni,
+            QStringLiteral("--senhas-stdin"), QStringLiteral("--destino"), Destino};
+        const TSaida r = Rodar(Comando, SenhasCertas());
+        QVERIFY2(r.Codigo == 0, qPrintable(r.Erro + r.Saida));
+        QCOMPARE(r.Erro, QString());
+        for (const QString &Parte :
+             {QStringLiteral("[1/6] "), QStringLiteral("[6/6] Conferindo o banco de dados"),
+              Arquivo, QStringLiteral("Banco de dados restaurado e conferido: ") + Destino,
+              QStringLiteral("cliente: 2 linha(s)"), QStringLiteral("nota: 1 linha(s)")})
+            QVERIFY2(r.Saida.contains(Parte), qPrintable(r.Saida));
+        QCOMPARE(fBanco->Checksums(Destino), fBanco->Checksums(fBD));
+
+        const auto Antes = fBanco->Checksums(Destino);
+        const TSaida Existe = Rodar(Comando, SenhasCertas());
+        QCOMPARE(Existe.Codigo, 1);
+        QVERIFY2(Existe.Erro.startsWith(QStringLiteral("A restauração falhou: ")) &&
+                     Existe.Erro.contains(QStringLiteral("já existe")) && UmaLinha(Existe.Erro),
+                 qPrintable(Existe.Erro));
+        QCOMPARE(fBanco->Checksums(Destino), Antes);
+
+        fBanco->BancoRemover(Destino);
+        const TSaida Senha = Rodar(QStringList(Comando) << QStringLiteral("--arquivo") << Arquivo,
+                                   Senhas(QStringLiteral("errada"), TSSHDTeste::Senha()));
+        QCOMPARE(Senha.Codigo, 1);
+        QVERIFY2(Senha.Erro.contains(QStringLiteral("Access denied")), qPrintable(Senha.Erro));
+        QVERIFY(fBanco->AdminExecutar(QStringLiteral("SHOW DATABASES LIKE '%1';").arg(Destino))
+                    .isEmpty());
+
+        for (const QStringList &Uso :
+             {QStringList{QStringLiteral("restaurar"), QStringLiteral("--ini"), fIni},
+              QStringList{QStringLiteral("restaurar"), QStringLiteral("--destino"),
+                          QStringLiteral("x`; DROP DATABASE y")},
+              QStringList{QStringLiteral("restaurar"), QStringLiteral("--destino"),
+                          QStringLiteral("novo"), QStringLiteral("--arquivo"),
+                          QStringLiteral("../etc/passwd")},
+              QStringList{QStringLiteral("restaurar"), QStringLiteral("--destino"),
+                          QStringLiteral("novo"), QStringLiteral("--substituir")}}) {
+            const TSaida u = Rodar(Uso, SenhasCertas());
+            QVERIFY2(u.Codigo == 2, qPrintable(Uso.join(QLatin1Char(' ')) + u.Erro));
+        }
+    }
+
+    // SIGTERM while the backup comes down a slow link: exit 130, no database made, nothing of
+    // the run left in the private folder.
+    void restaurarInterrompido()
+    {
+        QVERIFY2(Backup().Codigo == 0, "backup");
+        const QString Arquivo = Registros().last().Arquivo;
+        const auto Remover =
+            qScopeGuard([&] { QFile::remove(Remoto() + QLatin1Char('/') + Arquivo); });
+        TProxyTeste::TOpcoes Lento;
+        Lento.Taxa = 1500;
+        TProxyTeste Proxy(TSSHDTeste::Porta(), Lento);
+        TesteGravar(fIni, TesteLer(fIni).replace(
+                              "ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
+                              "ServidorBackupPorta=" + QByteArray::number(Proxy.Porta())));
+        const QString Destino = QStringLiteral("orva_cmd_parado_%1").arg(qApp->applicationPid());
+        QProcess Processo;
+        Iniciar(Processo,
+                {QStringLiteral("restaurar"), QStringLiteral("--ini"), fIni,
+                 QStringLiteral("--senhas-stdin"), QStringLiteral("--arquivo"), Arquivo,
+                 QStringLiteral("--destino"), Destino},
+                SenhasCertas());
+        QByteArray Saida;
+        QVERIFY2(Aguardar(Processo, Saida, "[2/6] Baixando o backup"), Saida.constData());
+        ::kill(pid_t(Processo.processId()), SIGTERM);
+        QVERIFY(Processo.waitForFinished(60000));
+        const QString Erro = QString::fromUtf8(Processo.readAllStandardError());
+        QCOMPARE(Processo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Processo.exitCode(), 130);
+        QVERIFY2(Erro.contains(QStringLiteral("interrompida")) && UmaLinha(Erro), qPrintable(Erro));
+        QVERIFY(fBanco->AdminExecutar(QStringLiteral("SHOW DATABASES LIKE '%1';").arg(Destino))
+                    .isEmpty());
+        QCOMPARE(Itens(Privada()).filter(QStringLiteral("restauro_")), QStringList());
     }
 
     // SIGTERM while 7-Zip packs: exit 130, no archive or packing folder left, 7-Zip gone,

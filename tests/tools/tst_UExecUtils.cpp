@@ -142,6 +142,45 @@ private slots:
         QCOMPARE(Sh(QStringLiteral("wc -c"), DoArquivo).Saida.trimmed(), QStringLiteral("300000"));
     }
 
+    // A file fed by us: the child gets every byte, in order; the reports grow to the file's
+    // size; a report that throws kills the child, which never gets the rest.
+    void EntradaEmBlocos()
+    {
+        QTemporaryDir Pasta;
+        QVERIFY(Pasta.isValid());
+        const QString Arquivo = Pasta.filePath(QStringLiteral("grande.bin"));
+        QByteArray Dados;
+        for (int I = 0; I < 6 * 1024 * 1024 / 16; ++I)
+            Dados += QByteArray::number(I, 16).rightJustified(15, '0') + '\n';
+        QFile Entrada(Arquivo);
+        QVERIFY(Entrada.open(QIODevice::WriteOnly));
+        Entrada.write(Dados);
+        Entrada.close();
+
+        QList<qint64> Relatos;
+        TExecOpcoes Opcoes;
+        Opcoes.EntradaArquivo = Arquivo;
+        Opcoes.EntradaAndamento = [&](qint64 Bytes) { Relatos << Bytes; };
+        const QString Copia = Pasta.filePath(QStringLiteral("copia.bin"));
+        const TExecResultado r = Sh(QStringLiteral("cat > '%1'").arg(Copia), Opcoes);
+        QVERIFY(r.Sucesso());
+        QFile Lida(Copia);
+        QVERIFY(Lida.open(QIODevice::ReadOnly));
+        QVERIFY(Lida.readAll() == Dados);
+        QVERIFY(Relatos.size() > 3);
+        QVERIFY(std::is_sorted(Relatos.cbegin(), Relatos.cend()));
+        QCOMPARE(Relatos.last(), qint64(Dados.size()));
+
+        const QString Parcial = Pasta.filePath(QStringLiteral("parcial.bin"));
+        Opcoes.EntradaAndamento = [](qint64 Bytes) {
+            if (Bytes > 1024 * 1024)
+                throw EOrvaCancelado();
+        };
+        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado,
+                                 Sh(QStringLiteral("cat > '%1'").arg(Parcial), Opcoes));
+        QVERIFY(QFileInfo(Parcial).size() < Dados.size());
+    }
+
     void ProgramaInexistente_data()
     {
         QTest::addColumn<QString>("Programa");

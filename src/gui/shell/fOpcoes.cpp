@@ -8,9 +8,9 @@ TfrmOpcoes::TfrmOpcoes(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     EditKeyPress({ui->radBackupAtualizacao, ui->radBackup, ui->radArquivosDownload, ui->radUpload,
-                  ui->radAtualizacao});
+                  ui->radAtualizacao, ui->radRestauracao});
     TabOrdemDefinir({ui->radBackupAtualizacao, ui->radBackup, ui->radArquivosDownload,
-                     ui->radUpload, ui->radAtualizacao});
+                     ui->radUpload, ui->radAtualizacao, ui->radRestauracao});
     FormCreate();
 }
 
@@ -36,6 +36,8 @@ void TfrmOpcoes::FormCreate()
             ui->radAtualizacao->hide();
         }
     }
+    // Bringing a backup back is offered wherever making one is.
+    ui->radRestauracao->setHidden(ui->radBackup->isHidden());
     if (!ui->radBackupAtualizacao->isHidden())
         ui->radBackupAtualizacao->setChecked(true);
     else
@@ -60,6 +62,7 @@ void TfrmOpcoes::btnAvancarClick()
         {ui->radAtualizacao, TTarefa::Atualizacao},
         {ui->radArquivosDownload, TTarefa::ArquivosDownload},
         {ui->radUpload, TTarefa::Upload},
+        {ui->radRestauracao, TTarefa::Restauracao},
     };
     for (const auto &[Radio, Tarefa] : Ordem) {
         if (!Radio->isChecked())

@@ -16,7 +16,8 @@ enum class TTarefa
     Backup,
     Atualizacao,
     ArquivosDownload,
-    Upload
+    Upload,
+    Restauracao
 };
 
 // The task choice page: which tasks are offered comes from "OrvaSuporte.ini"; "Avançar" registers

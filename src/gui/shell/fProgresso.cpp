@@ -2,6 +2,7 @@
 #include "ui_fProgresso.h"
 
 #include "UAplicacao.h"
+#include "UFalhas.h"
 #include "UPassos.h"
 
 #include <QCoreApplication>
@@ -148,14 +149,7 @@ void TfrmProgresso::FalhaTratar(const QString &Motivo, std::exception_ptr Erro)
 
 void TfrmProgresso::RepeticaoOferecer(std::exception_ptr Erro)
 {
-    TCausa Causa = TCausa::Desconhecida;
-    try {
-        std::rethrow_exception(Erro);
-    } catch (const EOrvaErro &E) {
-        Causa = E.Causa();
-    } catch (...) {
-    }
-    fRepeticao = RepeticaoDestino(Causa);
+    fRepeticao = RepeticaoDestino(TFalhas::Causa(Erro));
     if (fRepeticao) {
         // The run may run again: from this page at once, or when the user comes back to it.
         fExecutado = false;

@@ -4,6 +4,7 @@
 #include "UAplicacao.h"
 #include "UArquivosLista.h"
 #include "UArquivosRemotos.h"
+#include "UFalhas.h"
 #include "UPassos.h"
 #include "UPerguntasJanela.h"
 #include "URelatoPagina.h"
@@ -113,15 +114,8 @@ void TfrmArquivosUpload::FalhaTratar(std::exception_ptr Erro)
 {
     SituacaoMostrar(QStringLiteral("Os arquivos não foram enviados."));
     FalhaMostrar(TAplicacao::ExcecaoMensagem(Erro));
-    TCausa Causa = TCausa::Desconhecida;
-    try {
-        std::rethrow_exception(Erro);
-    } catch (const EOrvaErro &E) {
-        Causa = E.Causa();
-    } catch (...) {
-    }
     // A login, an address or a key is mended on the login page; the rest here ("Enviar" again).
-    switch (Causa) {
+    switch (TFalhas::Causa(Erro)) {
     case TCausa::LoginServidor:
     case TCausa::ServidorInacessivel:
     case TCausa::ChaveServidor:

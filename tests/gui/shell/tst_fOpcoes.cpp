@@ -19,7 +19,7 @@ QStringList Visiveis(TfrmOpcoes &Opcoes)
 {
     QStringList Nomes;
     for (const char *Nome : {"radBackupAtualizacao", "radBackup", "radArquivosDownload",
-                             "radUpload", "radAtualizacao"}) {
+                             "radUpload", "radAtualizacao", "radRestauracao"}) {
         auto *Radio = Opcoes.findChild<QRadioButton *>(QString::fromLatin1(Nome));
         if (!Radio->isHidden())
             Nomes << Radio->text();
@@ -71,6 +71,8 @@ private Q_SLOTS:
                                    TPassos::Classe<TfrmMarca<6>>()});
         TfrmOpcoes::TarefaDefinir(TTarefa::ArquivosDownload, {TPassos::Classe<TfrmMarca<7>>()});
         TfrmOpcoes::TarefaDefinir(TTarefa::Upload, {TPassos::Classe<TfrmMarca<8>>()});
+        TfrmOpcoes::TarefaDefinir(TTarefa::Restauracao, {TPassos::Classe<TfrmMarca<9>>(),
+                                                         TPassos::Classe<TfrmMarca<10>>()});
     }
     void init()
     {
@@ -90,19 +92,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("Inicial");
         const QString BA = QStringLiteral("Backup e atualização"), B = QStringLiteral("Backup"),
                       D = QStringLiteral("Download de arquivo"), U = QStringLiteral("Upload"),
-                      A = QStringLiteral("Atualização");
-        QTest::newRow("sem arquivo") << QByteArray() << QStringList{BA, B, D} << BA;
+                      A = QStringLiteral("Atualização"), R = QStringLiteral("Restauração");
+        QTest::newRow("sem arquivo") << QByteArray() << QStringList{BA, B, D, R} << BA;
         QTest::newRow("Teste") << QByteArray("[OrvaSuporte]\nTipo=Teste\n") << QStringList{U, A}
                                << A;
         QTest::newRow("teste, chave e seção em outra caixa")
             << QByteArray("[orvasuporte]\ntipo=TESTE\n") << QStringList{U, A} << A;
         QTest::newRow("Ambos") << QByteArray("[OrvaSuporte]\nTipo=ambos\n")
-                               << QStringList{BA, B, D, U, A} << BA;
+                               << QStringList{BA, B, D, U, A, R} << BA;
         QTest::newRow("outro valor")
-            << QByteArray("[OrvaSuporte]\nTipo=Outro\n") << QStringList{BA, B, D, U} << BA;
+            << QByteArray("[OrvaSuporte]\nTipo=Outro\n") << QStringList{BA, B, D, U, R} << BA;
         QTest::newRow("seção sem Tipo")
-            << QByteArray("[OrvaSuporte]\nOutra=1\n") << QStringList{BA, B, D, U} << BA;
-        QTest::newRow("arquivo vazio") << QByteArray("\n") << QStringList{BA, B, D, U} << BA;
+            << QByteArray("[OrvaSuporte]\nOutra=1\n") << QStringList{BA, B, D, U, R} << BA;
+        QTest::newRow("arquivo vazio") << QByteArray("\n") << QStringList{BA, B, D, U, R} << BA;
     }
     void ofertaPeloIni()
     {
@@ -130,6 +132,7 @@ private Q_SLOTS:
         QTest::newRow("Atualização") << "radAtualizacao" << 3 << true << false;
         QTest::newRow("Download") << "radArquivosDownload" << 1 << false << false;
         QTest::newRow("Upload") << "radUpload" << 1 << false << false;
+        QTest::newRow("Restauração") << "radRestauracao" << 2 << false << false;
     }
     void sequenciaRegistrada()
     {
@@ -152,6 +155,8 @@ private Q_SLOTS:
             QVERIFY(TPassos::PassoObter<TfrmMarca<4>>()->isVisible());
         if (Radio == QLatin1String("radUpload"))
             QVERIFY(TPassos::PassoObter<TfrmMarca<8>>()->isVisible());
+        if (Radio == QLatin1String("radRestauracao"))
+            QVERIFY(TPassos::PassoObter<TfrmMarca<9>>()->isVisible());
     }
 
     void enterNumRadioNaoAvanca()

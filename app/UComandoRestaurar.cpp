@@ -1,0 +1,129 @@
+#include "UComandoRestaurar.h"
+
+#include "UComandoBackup.h"
+#include "UConfiguracao.h"
+#include "UConsole.h"
+#include "UErro.h"
+#include "UPerguntasAutomaticas.h"
+#include "URestauro.h"
+#include "USinais.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char RestaurarUso[] = "Uso: orvasuporte restaurar [--ini ARQUIVO] [--senhas-stdin] "
+                            "[--arquivo NOME] --destino BANCO\n";
+
+int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
+{
+    THistorico::LogRodar();
+    THistorico::LogEscrever(
+        QStringLiteral("Restauração sem assistente (configuração %1)")
+            .arg(QDir::toNativeSeparators(QFileInfo(TConfiguracao::Arquivo()).absoluteFilePath())));
+    const TLoginsSalvos Logins = TLoginsSalvos::Ler();
+    // The database is not needed (the backup names it); the company is, to find its newest.
+    QStringList Faltando = Logins.Faltando();
+    Faltando.removeAll(QStringLiteral("BancoDados"));
+    if (!Arquivo.isEmpty())
+        Faltando.removeAll(QStringLiteral("Empresa"));
+    if (!Faltando.isEmpty()) {
+        ConsoleErro(QStringLiteral("Configuração incompleta em %1: falta%2 %3 na seção "
+                                   "[OrvaSuporte] (\"Agendar este backup\" no assistente as "
+                                   "grava).")
+                        .arg(QDir::toNativeSeparators(TConfiguracao::Arquivo()),
+                             Faltando.size() > 1 ? QStringLiteral("m") : QString(),
+                             Faltando.join(QStringLiteral(", "))));
+        return TComandos::Uso;
+    }
+
+    QString SenhaBD, SenhaServidor;
+    if (SenhasEntrada) {
+        if (!SenhasLer(SenhaBD, SenhaServidor)) {
+            ConsoleErro(QStringLiteral("--senhas-stdin espera duas linhas na entrada padrão: a "
+                                       "senha do banco de dados e a do servidor de backup."));
+            return TComandos::Uso;
+        }
+    } else if (const int Codigo = SenhasCofre(Logins, SenhaBD, SenhaServidor)) {
+        return Codigo;
+    }
+
+    TPerguntasAutomaticas Perguntas;
+    TRelatoConsole Relato(TRestauro::EtapasQuantidade);
+    const TBackupUsuario Servidor = Logins.Servidor(SenhaServidor);
+    if (Arquivo.isEmpty()) {
+        const QString Empresa = TRestauro::EmpresaNome(Logins.Empresa);
+        TRelatoNulo Nulo;
+        TBackup Backup(Perguntas, Nulo);
+        Backup.Login(Servidor);
+        for (const TBackupNuvem &Item : TRestauro::Listar(Backup))
+            if (Item.Empresa == Empresa) {
+                Arquivo = Item.Nome;
+                break;
+            }
+        if (Arquivo.isEmpty())
+            throw EOrvaErro(QStringLiteral("Não há backup da empresa %1 em ./backup/ no servidor "
+                                           "%2.")
+                                .arg(Logins.Empresa, Logins.ServidorBackup));
+    }
+    Relato.Escrever(QStringLiteral("Restauração de %1 de %2 no banco %3")
+                        .arg(Arquivo, Logins.ServidorBackup, Destino));
+    TRestauro Restauro(Perguntas, Relato);
+    Restauro.Executar(Servidor, Arquivo, Logins.BD(SenhaBD), Destino);
+    const QString Final = Restauro.Relatorio();
+    Relato.Escrever(Final);
+    THistorico::LogEscrever(Final);
+    return TComandos::Sucesso;
+}
+
+} // namespace
+
+int RestaurarComando(const QStringList &Argumentos)
+{
+    QString Ini, Arquivo, Destino;
+    bool SenhasEntrada = false;
+    bool Errado = false;
+    for (int I = 0; I < Argumentos.size() && !Errado; ++I) {
+        const QString &Argumento = Argumentos.at(I);
+        const bool Valor = I + 1 < Argumentos.size();
+        if (Argumento == QLatin1String("--ini") && Valor && Ini.isEmpty())
+            Ini = Argumentos.at(++I);
+        else if (Argumento == QLatin1String("--arquivo") && Valor && Arquivo.isEmpty())
+            Arquivo = Argumentos.at(++I);
+        else if (Argumento == QLatin1String("--destino") && Valor && Destino.isEmpty())
+            Destino = Argumentos.at(++I);
+        else if (Argumento == QLatin1String("--senhas-stdin"))
+            SenhasEntrada = true;
+        else
+            Errado = true;
+    }
+    if (Errado || Destino.isEmpty()) {
+        QTextStream(stderr) << QString::fromUtf8(RestaurarUso);
+        return TComandos::Uso;
+    }
+    QString Motivo = TRestauro::DestinoMotivo(Destino);
+    if (Motivo.isEmpty() && !Arquivo.isEmpty() && !TRestauro::NomeLer(Arquivo))
+        Motivo = QStringLiteral("\"%1\" não é o nome de um backup feito por este programa "
+                                "(backup_<empresa>_<aaaa-mm-dd_hh-mm-ss>.7z).")
+                     .arg(Arquivo);
+    if (!Motivo.isEmpty()) {
+        QTextStream(stderr) << Motivo << Qt::endl;
+        return TComandos::Uso;
+    }
+    if (const int Codigo = ConfiguracaoEscolher(Ini))
+        return Codigo;
+
+    const TSinais Sinais;
+    try {
+        return Restaurar(SenhasEntrada, Arquivo, Destino);
+    } catch (const EOrvaCancelado &) {
+        ConsoleErro(QStringLiteral("A restauração foi interrompida: o banco %1 que ela criava foi "
+                                   "removido e nenhum outro foi alterado.")
+                        .arg(Destino));
+        return TComandos::Interrompido;
+    } catch (const EOrvaErro &Falha) {
+        ConsoleErro(QStringLiteral("A restauração falhou: %1").arg(Falha.Mensagem()));
+        return TComandos::Falha;
+    }
+}

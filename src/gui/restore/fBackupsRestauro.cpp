@@ -1,0 +1,94 @@
+#include "fBackupsRestauro.h"
+#include "ui_fBackupsRestauro.h"
+
+#include "UPassos.h"
+#include "UPerguntasJanela.h"
+#include "UTexto.h"
+#include "fLoginBackup.h"
+
+#include <QHeaderView>
+#include <QTableWidgetItem>
+
+TfrmBackupsRestauro::TfrmBackupsRestauro(QWidget *Dono)
+    : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmBackupsRestauro>())
+{
+    ui->setupUi(this);
+    auto *Grade = ui->grdBackups;
+    Grade->setColumnCount(4);
+    Grade->setHorizontalHeaderLabels({QStringLiteral("Arquivo"), QStringLiteral("Empresa"),
+                                      QStringLiteral("Data"), QStringLiteral("Tamanho")});
+    Grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grade->setSortingEnabled(false);
+    Grade->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int Coluna = 1; Coluna < 4; ++Coluna)
+        Grade->horizontalHeader()->setSectionResizeMode(Coluna, QHeaderView::ResizeToContents);
+    TabOrdemDefinir({Grade});
+    connect(Grade, &QTableWidget::itemDoubleClicked, this, [this] { btnAvancarClick(); });
+}
+
+TfrmBackupsRestauro::~TfrmBackupsRestauro() = default;
+
+std::optional<TBackupNuvem> TfrmBackupsRestauro::Backup() const
+{
+    const int Linha = ui->grdBackups->currentRow();
+    if (Linha < 0 || Linha >= fLista.size())
+        return std::nullopt;
+    return fLista.at(Linha);
+}
+
+void TfrmBackupsRestauro::Executar()
+{
+    const TBackupUsuario Servidor = TPassos::PassoObter<TfrmLoginBackup>()->BackupUsuario();
+    QList<TBackupNuvem> Lista;
+    if (!Conferir(ui->lblFalha, QStringLiteral("Buscando os backups no servidor..."), [&] {
+            TPerguntasJanela Perguntas(TPassos::FormPrincipal());
+            TRelatoNulo Relato;
+            TBackup Backup(Perguntas, Relato);
+            Backup.Login(Servidor);
+            Lista = TRestauro::Listar(Backup);
+        }))
+        return;
+    // The choice survives a reload when that backup is still there.
+    const std::optional<TBackupNuvem> Anterior = Backup();
+    fLista = Lista;
+    ListaMostrar();
+    for (int I = 0; Anterior && I < fLista.size(); ++I)
+        if (fLista.at(I).Nome == Anterior->Nome)
+            ui->grdBackups->selectRow(I);
+    if (fLista.isEmpty()) {
+        ui->lblFalha->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\"; color: #a61b1b;"));
+        ui->lblFalha->setText(QStringLiteral("Não há backups feitos por este programa na pasta "
+                                             "./backup/ do servidor."));
+        ui->lblFalha->show();
+    }
+}
+
+void TfrmBackupsRestauro::ListaMostrar()
+{
+    auto *Grade = ui->grdBackups;
+    Grade->clearContents();
+    Grade->setRowCount(int(fLista.size()));
+    for (int I = 0; I < fLista.size(); ++I) {
+        const TBackupNuvem &Item = fLista.at(I);
+        const QStringList Textos = {Item.Nome, Item.Empresa,
+                                    Item.Momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                    TTexto::Tamanho(Item.Tamanho)};
+        for (int Coluna = 0; Coluna < Textos.size(); ++Coluna)
+            Grade->setItem(I, Coluna, new QTableWidgetItem(Textos.at(Coluna)));
+    }
+    if (!fLista.isEmpty())
+        Grade->selectRow(0);
+}
+
+void TfrmBackupsRestauro::btnAvancarClick()
+{
+    if (!Backup()) {
+        ui->lblFalha->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\"; color: #a61b1b;"));
+        ui->lblFalha->setText(QStringLiteral("Escolha um backup da lista."));
+        ui->lblFalha->show();
+        return;
+    }
+    TfrmPasso::btnAvancarClick();
+}

@@ -1,0 +1,535 @@
+#include "URestauro.h"
+
+#include "U7Zip.h"
+#include "UDumpConteudo.h"
+#include "UEstado.h"
+#include "UHistorico.h"
+#include "UNomeArquivo.h"
+#include "USha512.h"
+#include "UTexto.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+// Feeds the dump; a privilege refused half-way (objects of another account) is said plainly.
+void RestaurarComo(TBDUtils &Banco, const QString &Dump, const TBDUtils::TDumpAndamento &Andamento)
+{
+    try {
+        Banco.Restaurar(Dump, Andamento);
+    } catch (const EOrvaErro &Erro) {
+        if (!Erro.Mensagem().contains(QLatin1String("1227")))
+            throw;
+        throw EOrvaErro(QStringLiteral("A conta do banco de dados não tem permissão para criar "
+                                       "um objeto do backup (falta o privilégio SET USER ou "
+                                       "SUPER). Volte ao login do banco de dados e entre com uma "
+                                       "conta que o tenha, como root.\n\n") +
+                            Erro.Mensagem(),
+                        TCausa::PermissaoBanco);
+    }
+}
+
+// `name` for SQL, whatever it holds.
+QString Identificador(const QString &Nome)
+{
+    return QLatin1Char('`') + QString(Nome).replace(QLatin1Char('`'), QStringLiteral("``")) +
+           QLatin1Char('`');
+}
+
+// 'text' for SQL.
+QString Literal(const QString &Texto)
+{
+    QString Valor = Texto;
+    Valor.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + Valor + QLatin1Char('\'');
+}
+
+// The rows the client printed (a header line first), each split at its tabs; the client's
+// escapes of "\" undone.
+QList<QStringList> Linhas(const QString &Saida)
+{
+    QList<QStringList> Resultado;
+    const QStringList Todas = Saida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int I = 1; I < Todas.size(); ++I) {
+        QStringList Campos = Todas.at(I).split(QLatin1Char('\t'));
+        for (QString &Campo : Campos)
+            Campo.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        Resultado << Campos;
+    }
+    return Resultado;
+}
+
+// The login as typed, on another database (empty: none).
+TBDUsuario Em(const TBDUsuario &BD, const QString &Banco)
+{
+    return TBDUsuario(BD.Empresa(), Banco, BD.Host(), BD.Porta(), BD.Usuario(), BD.Senha());
+}
+
+bool Existe(TBDUtils &Servidor, const QString &Banco)
+{
+    const QList<QStringList> Achados = Linhas(Servidor.ExecutarConsulta(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1;")
+            .arg(Literal(Banco))));
+    return !Achados.isEmpty() && Achados.first().value(0).toInt() > 0;
+}
+
+// Percent of a step on its status line, only when it changes.
+class TPercentual final : public T7ZipProgress
+{
+public:
+    TPercentual(TRelato &Relato, const QString &Texto) : fRelato(Relato), fTexto(Texto) {}
+    void Progress(qint64 Value, qint64 MaxValue) override
+    {
+        TEstado::CancelamentoVerificar();
+        const int Percentual =
+            MaxValue > 0 ? int(qBound(qint64(0), Value * 100 / MaxValue, qint64(100))) : 0;
+        if (Percentual == fUltimo)
+            return;
+        fUltimo = Percentual;
+        fRelato.Situacao(QStringLiteral("%1 — %2%").arg(fTexto).arg(Percentual));
+        fRelato.Andamento(Percentual, 100);
+    }
+
+private:
+    TRelato &fRelato;
+    QString fTexto;
+    int fUltimo = -1;
+};
+
+} // namespace
+
+TRestauro::TRestauro(TPerguntas &Perguntas, TRelato &Relato)
+    : fPerguntas(Perguntas), fRelato(Relato)
+{
+}
+
+std::optional<TBackupNuvem> TRestauro::NomeLer(const QString &Nome)
+{
+    static const QRegularExpression Forma(
+        QStringLiteral("^backup_([^\\s]*)_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.7z$"));
+    const QRegularExpressionMatch Partes = Forma.match(Nome);
+    if (!Partes.hasMatch() || !TNomeArquivo::Valido(Nome))
+        return std::nullopt;
+    const QDateTime Momento =
+        QDateTime::fromString(Partes.captured(2), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    if (!Momento.isValid())
+        return std::nullopt;
+    TBackupNuvem Backup;
+    Backup.Nome = Nome;
+    Backup.Empresa = Partes.captured(1);
+    Backup.Momento = Momento;
+    return Backup;
+}
+
+QList<TBackupNuvem> TRestauro::Listar(TBackup &Backup)
+{
+    int ExitCode = 0;
+    qint64 ByteCount = 0;
+    // "-n": numbers for owners, so every line has the same fields whatever the accounts.
+    const QByteArray Saida =
+        Backup.Cliente().Executar("LC_ALL=C ls -ln ./backup/", ExitCode, ByteCount);
+    QList<TBackupNuvem> Lista;
+    static const QRegularExpression Espacos(QStringLiteral("\\s+"));
+    for (const QString &Linha : QString::fromLocal8Bit(Saida).split(QLatin1Char('\n'))) {
+        // "-rw-r----- 1 1001 1001 12345 Dec 13 05:00 backup_x_....7z": a plain file.
+        const QStringList Campos = Linha.trimmed().split(Espacos, Qt::SkipEmptyParts);
+        if (Campos.size() != 9 || !Campos.at(0).startsWith(QLatin1Char('-')))
+            continue;
+        std::optional<TBackupNuvem> Backup = NomeLer(Campos.at(8));
+        if (!Backup)
+            continue;
+        Backup->Tamanho = Campos.at(4).toLongLong();
+        Lista << *Backup;
+    }
+    std::sort(Lista.begin(), Lista.end(), [](const TBackupNuvem &A, const TBackupNuvem &B) {
+        return A.Momento != B.Momento ? A.Momento > B.Momento : A.Nome < B.Nome;
+    });
+    return Lista;
+}
+
+bool TRestauro::BancoExiste(const TBDUsuario &BD, const QString &Banco)
+{
+    TBDUtils Servidor(Em(BD, QString()));
+    return Existe(Servidor, Banco);
+}
+
+QString TRestauro::EmpresaNome(const QString &Empresa)
+{
+    const QString Dump = TBDUtils::DumpNomeMontar(Empresa, QDateTime::currentDateTime());
+    // "backup_" + company + "_" + 19 characters of date + ".sql"
+    return Dump.mid(7, Dump.size() - 7 - 1 - 19 - 4);
+}
+
+QString TRestauro::DestinoPadrao(const TBackupNuvem &Backup)
+{
+    // Letters lose their accents; anything else not allowed becomes "_".
+    const QString Base = Backup.Empresa.normalized(QString::NormalizationForm_D);
+    QString Empresa;
+    for (const QChar C : Base) {
+        if (C.isMark())
+            continue;
+        const bool Ascii = C.unicode() < 128 && (C.isLetterOrNumber() || C == QLatin1Char('_'));
+        Empresa += Ascii ? C.toLower() : QLatin1Char('_');
+    }
+    const QString Data = Backup.Momento.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    const QString Prefixo = QStringLiteral("restaurado_");
+    Empresa = Empresa.left(64 - Prefixo.size() - 1 - Data.size());
+    return Empresa.isEmpty() ? Prefixo + Data : Prefixo + Empresa + QLatin1Char('_') + Data;
+}
+
+QString TRestauro::DestinoMotivo(const QString &Nome)
+{
+    static const QRegularExpression Forma(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (Nome.isEmpty())
+        return QStringLiteral("Informe o nome do banco de dados a criar.");
+    if (Nome.size() > 64)
+        return QStringLiteral("O nome do banco de dados pode ter no máximo 64 caracteres.");
+    if (!Forma.match(Nome).hasMatch())
+        return QStringLiteral("Use no nome do banco de dados só letras sem acento, números e "
+                              "\"_\".");
+    return QString();
+}
+
+void TRestauro::Executar(const TBackupUsuario &Servidor, const QString &Arquivo,
+                         const TBDUsuario &BD, const QString &Destino, bool Substituir)
+{
+    fDestino = Destino;
+    fCopiaSeguranca.clear();
+    fTabelas.clear();
+    fObjetos = 0;
+    fConferidos.clear();
+    fDumpTamanho = 0;
+    fCriado = false;
+    if (!NomeLer(Arquivo))
+        throw EOrvaErro(QStringLiteral("\"%1\" não é o nome de um backup feito por este programa.")
+                            .arg(Arquivo),
+                        TCausa::BackupInvalido);
+    if (!Substituir) {
+        const QString Motivo = DestinoMotivo(Destino);
+        if (!Motivo.isEmpty())
+            throw EOrvaErro(Motivo);
+    }
+    // Private: the archive and the dump hold the customer's data.
+    QTemporaryDir Pasta(TBDUtils::DumpPasta() + QStringLiteral("/restauro_XXXXXX"));
+    if (!Pasta.isValid())
+        throw EOrvaErro(QStringLiteral("Não foi possível criar uma pasta temporária em %1")
+                            .arg(QDir::toNativeSeparators(TBDUtils::DumpPasta())));
+    Trabalhar(Servidor, Arquivo, BD, Pasta.path(), Substituir);
+}
+
+void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo,
+                          const TBDUsuario &BD, const QString &Pasta, bool Substituir)
+{
+    TBDUtils ServidorBD(Em(BD, QString()));
+    TBackup Backup(fPerguntas, fRelato);
+    fRelato.Etapa(QStringLiteral("Fazendo login no banco de dados e na nuvem"));
+    // Before a long download: the database's login is what most often needs mending.
+    ServidorBD.LoginConferir();
+    // Before the long steps too: the target is checked again just before it is made.
+    DestinoConferir(ServidorBD, Substituir);
+    Backup.Login(Servidor);
+
+    fRelato.Etapa(QStringLiteral("Baixando o backup"));
+    const QString Local =
+        Backup.Download(QStringLiteral("./backup/") + Arquivo, Pasta + QLatin1Char('/') + Arquivo);
+    HistoricoConferir(Arquivo, Local);
+
+    fRelato.Etapa(QStringLiteral("Descompactando o backup"));
+    const QString Conteudo = Pasta + QStringLiteral("/conteudo");
+    {
+        T7Zip Zip;
+        TPercentual Progresso(fRelato, QStringLiteral("Descompactando o backup"));
+        Zip.RegisterProgress(&Progresso);
+        Zip.Extrair(Local, Conteudo);
+    }
+    QFile::remove(Local);
+    const QString Dump = DumpEncontrar(Conteudo);
+    fDumpTamanho = QFileInfo(Dump).size();
+    const TDumpConteudo Declarado = TDumpConteudo::Ler(Dump);
+    if (Substituir && Declarado.Banco != fDestino)
+        throw EOrvaErro(
+            QStringLiteral("O backup %1 é do banco %2, não do banco %3: nada foi "
+                           "alterado.")
+                .arg(Arquivo,
+                     Declarado.Banco.isEmpty() ? QStringLiteral("(sem nome)") : Declarado.Banco,
+                     fDestino),
+            TCausa::BackupInvalido);
+    if (!Declarado.ForaDoBanco.isEmpty())
+        throw EOrvaErro(QStringLiteral("O arquivo do banco de dados do backup %1 alcança outros "
+                                       "bancos (%2): ele não foi feito por este programa e não "
+                                       "será restaurado. Nada foi alterado.")
+                            .arg(Arquivo, Declarado.ForaDoBanco.first()),
+                        TCausa::BackupInvalido);
+    DonosConferir(ServidorBD, Declarado.Donos);
+    DestinoConferir(ServidorBD, Substituir);
+
+    TBDUtils Banco(Em(BD, fDestino));
+    bool Removido = false; // the replaced database is gone: only the safety copy holds it
+    QString Criar = QStringLiteral("CREATE DATABASE %1").arg(Identificador(fDestino));
+    try {
+        fRelato.Etapa(QStringLiteral("Criando o banco de dados %1").arg(fDestino));
+        if (Substituir) {
+            SegurancaCriar(Em(BD, fDestino), NomeLer(Arquivo)->Empresa);
+            const QList<QStringList> Conjunto = Linhas(ServidorBD.ExecutarConsulta(
+                QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+                               "information_schema.SCHEMATA WHERE SCHEMA_NAME = %1;")
+                    .arg(Literal(fDestino))));
+            // Recreated as it was made, so the restored objects keep their character set.
+            if (!Conjunto.isEmpty() && Conjunto.first().size() == 2)
+                Criar += QStringLiteral(" CHARACTER SET %1 COLLATE %2")
+                             .arg(Conjunto.first().at(0), Conjunto.first().at(1));
+            TEstado::CancelamentoVerificar();
+            Removido = true;
+            ServidorBD.ExecutarConsulta(
+                QStringLiteral("DROP DATABASE %1; %2;").arg(Identificador(fDestino), Criar), false);
+        } else {
+            // Without IF NOT EXISTS: a database made meanwhile by someone else is not ours.
+            ServidorBD.ExecutarConsulta(
+                QStringLiteral("CREATE DATABASE %1;").arg(Identificador(fDestino)));
+            fCriado = true;
+        }
+
+        fRelato.Etapa(QStringLiteral("Restaurando o banco de dados %1").arg(fDestino));
+        int Ultimo = -1;
+        RestaurarComo(Banco, Dump, [&](qint64 Bytes) {
+            TEstado::CancelamentoVerificar();
+            const int Percentual = fDumpTamanho > 0 ? int(Bytes * 100 / fDumpTamanho) : 100;
+            if (Percentual == Ultimo)
+                return;
+            Ultimo = Percentual;
+            fRelato.Situacao(QStringLiteral("Restaurando o banco de dados — %1 de %2")
+                                 .arg(TTexto::Tamanho(Bytes), TTexto::Tamanho(fDumpTamanho)));
+            fRelato.Andamento(Bytes, fDumpTamanho);
+        });
+
+        fRelato.Etapa(QStringLiteral("Conferindo o banco de dados %1").arg(fDestino));
+        Conferir(Banco, Declarado);
+    } catch (...) {
+        if (fCriado) {
+            try {
+                ServidorBD.ExecutarConsulta(
+                    QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(Identificador(fDestino)),
+                    false);
+                fCriado = false;
+            } catch (...) {
+            }
+        }
+        if (!Removido)
+            throw;
+        // The replaced database is put back from its safety copy; the failure says how it went.
+        QString Situacao;
+        try {
+            ServidorBD.ExecutarConsulta(QStringLiteral("DROP DATABASE IF EXISTS %1; %2;")
+                                            .arg(Identificador(fDestino), Criar),
+                                        false);
+            Banco.Restaurar(fCopiaSeguranca, {}, false);
+            Situacao = QStringLiteral("O banco %1 foi devolvido ao estado de antes a partir da "
+                                      "cópia de segurança %2.");
+        } catch (...) {
+            Situacao = QStringLiteral("Não foi possível devolver o banco %1 ao estado de antes: "
+                                      "restaure-o da cópia de segurança %2.");
+        }
+        Situacao = Situacao.arg(fDestino, QDir::toNativeSeparators(fCopiaSeguranca));
+        try {
+            throw;
+        } catch (const EOrvaErro &Erro) {
+            throw EOrvaErro(Erro.Mensagem() + QStringLiteral("\n\n") + Situacao, Erro.Causa());
+        } catch (const EOrvaCancelado &) {
+            throw EOrvaErro(QStringLiteral("A restauração foi interrompida.\n\n") + Situacao);
+        }
+    }
+}
+
+void TRestauro::HistoricoConferir(const QString &Arquivo, const QString &Local) const
+{
+    // The server proves the copy matches its file; the history of this computer, when it still
+    // has the backup, proves the file is the one that was sent.
+    const QList<TRegistroBackup> Registros = THistorico::Ler();
+    for (auto Registro = Registros.crbegin(); Registro != Registros.crend(); ++Registro) {
+        if (!Registro->Valido() || Registro->Arquivo != Arquivo || Registro->Sha512.isEmpty())
+            continue;
+        fRelato.Situacao(QStringLiteral("Conferindo o backup com o que foi enviado"));
+        if (QString::fromLatin1(TSha512::ArquivoHex(Local))
+                .compare(Registro->Sha512, Qt::CaseInsensitive) != 0)
+            throw EOrvaErro(QStringLiteral("O backup %1 no servidor não é o que este computador "
+                                           "enviou em %2 (o SHA-512 difere): ele foi alterado ou "
+                                           "danificado no servidor. Nada foi alterado.")
+                                .arg(Arquivo, Registro->Fim.toLocalTime().toString(
+                                                  QStringLiteral("dd/MM/yyyy HH:mm"))),
+                            TCausa::BackupInvalido);
+        return;
+    }
+}
+
+void TRestauro::DestinoConferir(TBDUtils &Servidor, bool Substituir) const
+{
+    const bool JaExiste = Existe(Servidor, fDestino);
+    if (!Substituir && JaExiste)
+        throw EOrvaErro(QStringLiteral("O banco de dados %1 já existe.").arg(fDestino),
+                        TCausa::DestinoExistente);
+    if (Substituir && !JaExiste)
+        throw EOrvaErro(QStringLiteral("O banco de dados %1, a substituir, não existe neste "
+                                       "servidor.")
+                            .arg(fDestino),
+                        TCausa::BancoInexistente);
+}
+
+QString TRestauro::DumpEncontrar(const QString &Pasta) const
+{
+    // The backup job puts its dump at the archive's root; extra files may be anything.
+    const QStringList Dumps = QDir(Pasta).entryList({QStringLiteral("backup_*.sql")},
+                                                    QDir::Files | QDir::Hidden, QDir::Name);
+    if (Dumps.size() != 1)
+        throw EOrvaErro(Dumps.isEmpty()
+                            ? QStringLiteral("O backup não contém o arquivo do banco de dados "
+                                             "(backup_*.sql): nada foi alterado.")
+                            : QStringLiteral("O backup contém mais de um arquivo de banco de "
+                                             "dados (%1): nada foi alterado.")
+                                  .arg(Dumps.join(QStringLiteral(", "))),
+                        TCausa::BackupInvalido);
+    return Pasta + QLatin1Char('/') + Dumps.first();
+}
+
+void TRestauro::DonosConferir(TBDUtils &Servidor, const QSet<QString> &Donos) const
+{
+    if (Donos.isEmpty())
+        return;
+    // MariaDB names the privilege SET USER; MySQL 8 SET_USER_ID, and SET_ANY_DEFINER from 8.2.
+    const QList<QStringList> Eu = Linhas(Servidor.ExecutarConsulta(QStringLiteral(
+        "SELECT CURRENT_USER(), (SELECT COUNT(*) FROM information_schema.USER_PRIVILEGES WHERE "
+        "GRANTEE = CONCAT('\\'', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '\\'@\\'', "
+        "SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '\\'') AND PRIVILEGE_TYPE IN ('SUPER', "
+        "'SET USER', 'SET_USER_ID', 'SET_ANY_DEFINER'));")));
+    const QString Conta = Eu.value(0).value(0);
+    if (Eu.value(0).value(1).toInt() > 0)
+        return;
+    QStringList Outros;
+    for (const QString &Dono : Donos) {
+        const int Arroba = Dono.lastIndexOf(QLatin1Char('@'));
+        const int Minha = Conta.lastIndexOf(QLatin1Char('@'));
+        if (Dono.left(Arroba) != Conta.left(Minha) ||
+            Dono.mid(Arroba + 1).compare(Conta.mid(Minha + 1), Qt::CaseInsensitive) != 0)
+            Outros << Dono;
+    }
+    if (Outros.isEmpty())
+        return;
+    Outros.sort();
+    throw EOrvaErro(
+        QStringLiteral("O backup tem rotinas, visões, gatilhos ou eventos da conta %1, e a conta "
+                       "%2 não pode criá-los em nome dela (falta o privilégio SET USER ou SUPER). "
+                       "Volte ao login do banco de dados e entre com uma conta que tenha esse "
+                       "privilégio, como root. Nada foi alterado.")
+            .arg(Outros.join(QStringLiteral(", ")), Conta),
+        TCausa::PermissaoBanco);
+}
+
+void TRestauro::SegurancaCriar(const TBDUsuario &BD, const QString &Empresa)
+{
+    TBDUtils Ferramenta(
+        TBDUsuario(Empresa, BD.BD(), BD.Host(), BD.Porta(), BD.Usuario(), BD.Senha()));
+    Ferramenta.DumpCriar([this](qint64 Bytes) {
+        TEstado::CancelamentoVerificar();
+        fRelato.Situacao(QStringLiteral("Copiando o banco atual por segurança — %1")
+                             .arg(TTexto::Tamanho(Bytes)));
+    });
+    // Not "backup_*": the backup job keeps only its own latest files there.
+    const QFileInfo Feito(Ferramenta.DumpNome());
+    const QString Nome =
+        Feito.absolutePath() + QStringLiteral("/seguranca_") + TNomeArquivo::Seguro(BD.BD()) +
+        QLatin1Char('_') +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+        QStringLiteral(".sql");
+    if (!QFile::rename(Feito.absoluteFilePath(), Nome))
+        throw EOrvaErro(QStringLiteral("Não foi possível gravar a cópia de segurança %1")
+                            .arg(QDir::toNativeSeparators(Nome)));
+    fCopiaSeguranca = QDir::toNativeSeparators(Nome);
+}
+
+void TRestauro::Conferir(TBDUtils &Banco, const TDumpConteudo &Declarado)
+{
+    const QString Esquema = Literal(fDestino);
+    const QList<QStringList> Existentes = Linhas(Banco.ExecutarConsulta(
+        QStringLiteral(
+            "SELECT 'T', TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 AND "
+            "TABLE_TYPE = 'BASE TABLE' UNION ALL SELECT 'V', TABLE_NAME FROM "
+            "information_schema.TABLES WHERE TABLE_SCHEMA = %1 AND TABLE_TYPE = 'VIEW' UNION "
+            "ALL SELECT 'R', CONCAT(ROUTINE_TYPE, ' ', ROUTINE_NAME) FROM "
+            "information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1 UNION ALL SELECT 'G', "
+            "TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 UNION ALL "
+            "SELECT 'E', EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = %1;")
+            .arg(Esquema)));
+    QSet<QString> Ha;
+    for (const QStringList &Campos : Existentes)
+        Ha.insert(Campos.value(0) + QLatin1Char(' ') + Campos.value(1).toLower());
+    QStringList Faltam;
+    const std::pair<const QStringList *, QString> Tipos[] = {
+        {&Declarado.Tabelas, QStringLiteral("T")},
+        {&Declarado.Visoes, QStringLiteral("V")},
+        {&Declarado.Rotinas, QStringLiteral("R")},
+        {&Declarado.Gatilhos, QStringLiteral("G")},
+        {&Declarado.Eventos, QStringLiteral("E")}};
+    const QMap<QString, QString> Palavras = {{QStringLiteral("T"), QStringLiteral("tabela")},
+                                             {QStringLiteral("V"), QStringLiteral("visão")},
+                                             {QStringLiteral("R"), QString()},
+                                             {QStringLiteral("G"), QStringLiteral("gatilho")},
+                                             {QStringLiteral("E"), QStringLiteral("evento")}};
+    for (const auto &[Lista, Tipo] : Tipos)
+        for (const QString &Nome : *Lista) {
+            if (Ha.contains(Tipo + QLatin1Char(' ') + Nome.toLower())) {
+                if (Tipo != QLatin1String("T"))
+                    ++fObjetos;
+                ++fConferidos[Tipo];
+                continue;
+            }
+            const QString Palavra = Palavras.value(Tipo);
+            Faltam << (Palavra.isEmpty() ? Nome.toLower() : Palavra + QLatin1Char(' ') + Nome);
+        }
+    if (!Faltam.isEmpty())
+        throw EOrvaErro(QStringLiteral("O banco restaurado %1 não confere com o backup: falta%2 "
+                                       "%3.")
+                            .arg(fDestino, Faltam.size() > 1 ? QStringLiteral("m") : QString(),
+                                 Faltam.join(QStringLiteral(", "))));
+
+    // Row counts, some tables a query, so a long list never makes a long command line.
+    constexpr int PorConsulta = 50;
+    for (int Inicio = 0; Inicio < Declarado.Tabelas.size(); Inicio += PorConsulta) {
+        QStringList Partes;
+        const QStringList Grupo = Declarado.Tabelas.mid(Inicio, PorConsulta);
+        for (const QString &Tabela : Grupo)
+            Partes << QStringLiteral("SELECT COUNT(*) FROM %1").arg(Identificador(Tabela));
+        const QList<QStringList> Contagens = Linhas(
+            Banco.ExecutarConsulta(Partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';')));
+        if (Contagens.size() != Grupo.size())
+            throw EOrvaErro(QStringLiteral("Não foi possível contar as linhas das tabelas do "
+                                           "banco restaurado %1.")
+                                .arg(fDestino));
+        for (int I = 0; I < Grupo.size(); ++I)
+            fTabelas << TTabelaContagem{Grupo.at(I), Contagens.at(I).value(0).toLongLong()};
+    }
+}
+
+QString TRestauro::Relatorio() const
+{
+    QStringList Texto;
+    Texto << QStringLiteral("Banco de dados restaurado e conferido: %1").arg(fDestino);
+    Texto << QStringLiteral("Tabelas: %1 · visões: %2 · rotinas: %3 · gatilhos: %4 · eventos: %5")
+                 .arg(fTabelas.size())
+                 .arg(fConferidos.value(QStringLiteral("V")))
+                 .arg(fConferidos.value(QStringLiteral("R")))
+                 .arg(fConferidos.value(QStringLiteral("G")))
+                 .arg(fConferidos.value(QStringLiteral("E")));
+    if (!fCopiaSeguranca.isEmpty())
+        Texto << QStringLiteral("Cópia de segurança do banco substituído: %1").arg(fCopiaSeguranca);
+    Texto << QStringLiteral("Linhas por tabela:");
+    for (const TTabelaContagem &Tabela : fTabelas)
+        Texto << QStringLiteral("  %1: %2 linha(s)").arg(Tabela.Tabela).arg(Tabela.Linhas);
+    return Texto.join(QLatin1Char('\n'));
+}

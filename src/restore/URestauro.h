@@ -1,0 +1,97 @@
+#pragma once
+
+#include "UBDUtils.h"
+#include "UBackup.h"
+#include "UPerguntas.h"
+#include "URelato.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// A backup archive on the server, as its name tells: only names the backup job makes count.
+struct TBackupNuvem
+{
+    QString Nome;       // "backup_<empresa>_<yyyy-MM-dd_HH-mm-ss>.7z"
+    QString Empresa;    // as it is in the name
+    QDateTime Momento;  // local time of the backup
+    qint64 Tamanho = 0; // bytes
+};
+
+// One table of the restored database and the rows it holds.
+struct TTabelaContagem
+{
+    QString Tabela;
+    qint64 Linhas = 0;
+};
+
+// The restore job: fetch a backup from "./backup/" under a temporary name, prove it by the
+// server's sha512sum, unpack it into a private folder, find its one dump, create the target
+// database, feed the dump to the MySQL client and check that every table, view, routine,
+// trigger and event the dump declares exists, counting each table's rows. Nothing existing is
+// touched until all of that can start; a failure removes the target only when this run made it.
+// Replacing a database (Substituir) first dumps it as a safety copy, named in every failure.
+class TRestauro final
+{
+public:
+    // Steps reported through TRelato::Etapa, in order.
+    static constexpr int EtapasQuantidade = 6;
+
+    TRestauro(TPerguntas &Perguntas, TRelato &Relato);
+    TRestauro(const TRestauro &) = delete;
+    TRestauro &operator=(const TRestauro &) = delete;
+
+    // Arquivo: a name of Listar. BD: host, port, user and password (its database is not used).
+    // Destino: the database restored into; it must not exist, unless Substituir, when it must
+    // be the database the backup was made of. Raises on the first failure, EOrvaCancelado when
+    // stopped.
+    void Executar(const TBackupUsuario &Servidor, const QString &Arquivo, const TBDUsuario &BD,
+                  const QString &Destino, bool Substituir = false);
+
+    const QString &Destino() const { return fDestino; }
+    // The dump of the replaced database; empty unless one was made.
+    const QString &CopiaSeguranca() const { return fCopiaSeguranca; }
+    const QList<TTabelaContagem> &Tabelas() const { return fTabelas; }
+    // Views, routines, triggers and events found as declared.
+    int ObjetosConferidos() const { return fObjetos; }
+    qint64 DumpTamanho() const { return fDumpTamanho; }
+    // What was restored and checked, in lines for the final page and the console.
+    QString Relatorio() const;
+
+    // The backups of "./backup/", newest first; other names are left out.
+    static QList<TBackupNuvem> Listar(TBackup &Backup);
+    // The parts of a name the backup job makes; nothing for any other name.
+    static std::optional<TBackupNuvem> NomeLer(const QString &Nome);
+    // "restaurado_<empresa>_<data>" as a safe MySQL name (ASCII letters, digits, "_", at most
+    // 64 characters).
+    static QString DestinoPadrao(const TBackupNuvem &Backup);
+    // Why Nome cannot be the name of the restored database; empty when it can.
+    static QString DestinoMotivo(const QString &Nome);
+    // Whether the server of BD (its database not used) has a database named Banco.
+    static bool BancoExiste(const TBDUsuario &BD, const QString &Banco);
+    // The company part of the backups of Empresa, as the backup job writes it.
+    static QString EmpresaNome(const QString &Empresa);
+
+private:
+    void Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo, const TBDUsuario &BD,
+                   const QString &Pasta, bool Substituir);
+    void HistoricoConferir(const QString &Arquivo, const QString &Local) const;
+    void DestinoConferir(TBDUtils &Servidor, bool Substituir) const;
+    QString DumpEncontrar(const QString &Pasta) const;
+    void DonosConferir(TBDUtils &Servidor, const QSet<QString> &Donos) const;
+    void SegurancaCriar(const TBDUsuario &BD, const QString &Empresa);
+    void Conferir(TBDUtils &Banco, const struct TDumpConteudo &Conteudo);
+
+    TPerguntas &fPerguntas;
+    TRelato &fRelato;
+    QString fDestino;
+    QString fCopiaSeguranca;
+    QList<TTabelaContagem> fTabelas;
+    int fObjetos = 0;
+    QMap<QString, int> fConferidos; // by kind: "V", "R", "G", "E"
+    qint64 fDumpTamanho = 0;
+    bool fCriado = false; // the target exists because this run made it
+};

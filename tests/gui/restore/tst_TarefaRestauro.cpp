@@ -1,0 +1,197 @@
+#include "UConfiguracao.h"
+#include "UEstado.h"
+#include "UExecucaoBackup.h"
+#include "UMariaDBTeste.h"
+#include "UMensagem.h"
+#include "UPassos.h"
+#include "URestauro.h"
+#include "USSHDTeste.h"
+#include "UTarefas.h"
+#include "UTesteShell.h"
+#include "fBackupsRestauro.h"
+#include "fDestinoRestauro.h"
+#include "fInicio.h"
+#include "fLoginBDRestauro.h"
+#include "fLoginBackup.h"
+#include "fOpcoes.h"
+#include "fProgressoRestauro.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+void Digitar(QWidget *Pagina, const char *Nome, const QString &Texto)
+{
+    QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
+    QVERIFY2(Campo, Nome);
+    if (auto *Combo = qobject_cast<QComboBox *>(Campo))
+        Campo = Combo->lineEdit();
+    auto *Edit = qobject_cast<QLineEdit *>(Campo);
+    QVERIFY2(Edit, Nome);
+    Edit->selectAll();
+    QTest::keyClick(Edit, Qt::Key_Backspace);
+    Edit->insert(Texto);
+    QCOMPARE(Edit->text(), Texto);
+}
+void Clicar(QRadioButton *Radio)
+{
+    // On the button's circle: a radio button takes clicks on its circle and text only.
+    QTest::mouseClick(Radio, Qt::LeftButton, {}, QPoint(6, Radio->height() / 2));
+}
+} // namespace
+
+// The "Restauração" task walked as a user walks it, against the test servers.
+class tst_TarefaRestauro : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fDir;
+    std::unique_ptr<TfrmInicio> fInicio;
+    std::unique_ptr<TMariaDBTeste> fBanco;
+    QString fBD, fArquivo;
+    const QString fAntigo = QStringLiteral("backup_minha_empresa_2001-02-03_04-05-06.7z");
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(fDir.isValid());
+        TConfiguracao::ArquivoDefinir(fDir.filePath(QStringLiteral("sem.ini")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fDir.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fDir.filePath(QStringLiteral("dados"))));
+        TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
+        QVERIFY(QDir().mkpath(TSSHDTeste::Home() + QStringLiteral("/backup")));
+        TSSHDTeste::Possuir(TSSHDTeste::Home() + QStringLiteral("/backup"));
+        TarefasRegistrar();
+        fInicio = std::make_unique<TfrmInicio>();
+
+        fBanco = std::make_unique<TMariaDBTeste>();
+        fBD = fBanco->BancoCriar(QStringLiteral("gui"));
+        fBanco->AdminExecutar(
+            QStringLiteral("CREATE TABLE cliente (id INT PRIMARY KEY, nome VARCHAR(80));"
+                           "INSERT INTO cliente VALUES (1, 'Açougue São João'), (2, 'Pão');"
+                           "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN 2 * x;"),
+            fBD);
+        TPerguntasTeste Perguntas;
+        TRelatoNulo Relato;
+        TExecucaoBackup Execucao(Perguntas, Relato);
+        Execucao.Executar(fBanco->Login(fBD, QStringLiteral("Minha Empresa")),
+                          TBackupUsuario(TSSHDTeste::Host(), QString::number(TSSHDTeste::Porta()),
+                                         TSSHDTeste::Usuario(), TSSHDTeste::Senha()),
+                          {});
+        fArquivo = QFileInfo(Execucao.Trabalho().ArquivoNome()).fileName();
+        TSSHDTeste::Gravar(QStringLiteral("backup/") + fAntigo, "antigo");
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString &Nome : {fArquivo, fAntigo})
+            QFile::remove(TSSHDTeste::Home() + QStringLiteral("/backup/") + Nome);
+        if (fBanco)
+            fBanco->BancoRemover(fBD);
+        TConfiguracao::ArquivoDefinir(QString());
+    }
+
+    // Server login, the list newest first, the database login (a wrong password told on its
+    // page), the target (replacing the original declined by the "Não" default), the run and
+    // its report; the restored database equals the original.
+    void restaurarPeloAssistente()
+    {
+        TTesteRespostas Respostas;
+        TestePassosReiniciar(fInicio.get());
+        auto *Opcoes = new TfrmOpcoes(fInicio.get());
+        Opcoes->show();
+        Clicar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
+        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
+
+        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
+        QVERIFY(LoginBackup && LoginBackup->isVisible());
+        Digitar(LoginBackup, "edtHost", TSSHDTeste::Host());
+        Digitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
+        Digitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
+        Digitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
+        QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
+
+        auto *Lista = TPassos::PassoObter<TfrmBackupsRestauro>();
+        QVERIFY(Lista && Lista->isVisible());
+        auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
+        QTRY_VERIFY_WITH_TIMEOUT(Grade->rowCount() >= 2, 30000);
+        QCOMPARE(Grade->item(0, 0)->text(), fArquivo);
+        QCOMPARE(Grade->item(1, 0)->text(), fAntigo);
+        QCOMPARE(Grade->item(0, 1)->text(), QStringLiteral("minha_empresa"));
+        QCOMPARE(Lista->Backup()->Nome, fArquivo);
+        QTest::mouseClick(Lista->btnAvancar, Qt::LeftButton);
+
+        auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
+        QVERIFY(LoginBD && LoginBD->isVisible());
+        Digitar(LoginBD, "edtHost", fBanco->Host());
+        Digitar(LoginBD, "edtPorta", fBanco->Porta());
+        Digitar(LoginBD, "edtUsuario", fBanco->Usuario());
+        Digitar(LoginBD, "edtSenha", QStringLiteral("errada"));
+        QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
+        QVERIFY(LoginBD->isVisible());
+        QVERIFY(TesteCampo<QLabel>(LoginBD, "lblFalha")
+                    ->text()
+                    .contains(QStringLiteral("recusou o usuário ou a senha")));
+        Digitar(LoginBD, "edtSenha", fBanco->Senha());
+        QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
+        QVERIFY(!LoginBD->isVisible());
+
+        auto *Destino = TPassos::PassoObter<TfrmDestinoRestauro>();
+        QVERIFY(Destino && Destino->isVisible());
+        QCOMPARE(TesteCampo<QLineEdit>(Destino, "edtDestino")->text(),
+                 TRestauro::DestinoPadrao(*TRestauro::NomeLer(fArquivo)));
+        // Replacing the original: the second confirmation, answered by its default.
+        Clicar(TesteCampo<QRadioButton>(Destino, "radOriginal"));
+        QVERIFY(Destino->Substituir());
+        Digitar(Destino, "edtOriginal", fBD);
+        QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
+        QCOMPARE(Respostas.Mensagens.size(), 1);
+        QCOMPARE(Respostas.Mensagens.first().Flags & MB_DEFBUTTON2, int(MB_DEFBUTTON2));
+        QVERIFY(Respostas.Mensagens.first().Texto.contains(fBD));
+        QVERIFY(Destino->isVisible());
+        // A new database, named by the user.
+        Clicar(TesteCampo<QRadioButton>(Destino, "radNovo"));
+        const QString Novo = QStringLiteral("orva_gui_restaurado_%1").arg(qApp->applicationPid());
+        const auto Remover = qScopeGuard([&] { fBanco->BancoRemover(Novo); });
+        // A name that is not a plain MySQL name, and one already taken: told on the page.
+        auto *Falha = TesteCampo<QLabel>(Destino, "lblFalha");
+        for (const auto &[Nome, Motivo] :
+             {std::pair{QStringLiteral("meu banco"), QStringLiteral("só letras sem acento")},
+              std::pair{fBD, QStringLiteral("já existe")}}) {
+            Digitar(Destino, "edtDestino", Nome);
+            QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
+            QVERIFY(Destino->isVisible());
+            QVERIFY2(Falha->isVisible() && Falha->text().contains(Motivo),
+                     qPrintable(Falha->text()));
+        }
+        Digitar(Destino, "edtDestino", Novo);
+        QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
+
+        auto *Run = TPassos::PassoObter<TfrmProgressoRestauro>();
+        QVERIFY(Run && Run->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
+                                  QStringLiteral("O backup foi restaurado e conferido"), 60000);
+        QVERIFY(Run->btnAvancar->isEnabled());
+        QVERIFY(Run->memRelatorio()->isVisible());
+        const QString Relatorio = Run->memRelatorio()->toPlainText();
+        QVERIFY2(Relatorio.contains(Novo) && Relatorio.contains(QStringLiteral("cliente: 2 "
+                                                                               "linha(s)")),
+                 qPrintable(Relatorio));
+        QCOMPARE(Respostas.Mensagens.size(), 1);
+        QCOMPARE(fBanco->Checksums(Novo), fBanco->Checksums(fBD));
+        QCOMPARE(fBanco->Objetos(Novo), fBanco->Objetos(fBD));
+    }
+};
+
+QTEST_MAIN(tst_TarefaRestauro)
+#include "tst_TarefaRestauro.moc"
