@@ -7,13 +7,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
+#include <QtTest>
 
 TTesteRespostas::TTesteRespostas()
 {
@@ -124,6 +127,34 @@ bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais)
 void TesteIncluir(QWidget *Pagina, const char *Acao)
 {
     TesteCampo<QAction>(Pagina, Acao)->trigger();
+}
+
+void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool Enter)
+{
+    QWidget *Campo = TesteCampo<QWidget>(Pagina, Nome);
+    if (auto *Combo = qobject_cast<QComboBox *>(Campo))
+        Campo = Combo->lineEdit();
+    auto *Edit = qobject_cast<QLineEdit *>(Campo);
+    if (!Edit)
+        qFatal("%s is not a text field", Nome);
+    Edit->selectAll();
+    QTest::keyClick(Edit, Qt::Key_Backspace);
+    // keyClick takes ASCII only; other letters arrive as typed text.
+    for (const QChar Letra : Texto) {
+        if (Letra.unicode() < 128)
+            QTest::keyClick(Edit, Letra.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, QString(Letra),
+                                Qt::NoModifier);
+    }
+    QCOMPARE(Edit->text(), Texto);
+    if (Enter)
+        QTest::keyClick(Edit, Qt::Key_Return);
+}
+
+void TesteMarcar(QWidget *Radio)
+{
+    QTest::mouseClick(Radio, Qt::LeftButton, {}, QPoint(6, Radio->height() / 2));
 }
 
 QStringList TesteColuna(QWidget *Pagina, int Coluna)

@@ -87,5 +87,11 @@ bool TesteSoltar(QWidget *Pagina, const QStringList &CaminhosLocais);
 // dialog is answered from TTesteRespostas.
 void TesteIncluir(QWidget *Pagina, const char *Acao);
 
+// Empties the page's line edit (or editable combo box) Nome and types Texto as a user would,
+// letters outside ASCII as typed text; with Enter, presses Return after it.
+void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool Enter = false);
+// Clicks a radio button on its circle: it takes clicks on its circle and text only.
+void TesteMarcar(QWidget *Radio);
+
 // The texts of one column of the page's "grdArquivos" table, top to bottom.
 QStringList TesteColuna(QWidget *Pagina, int Coluna);

@@ -23,7 +23,6 @@
 #include "UExecUtils.h"
 #include "UProxyTeste.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -41,30 +40,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-void Digitar(QWidget *Pagina, const char *Nome, const QString &Texto)
-{
-    QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
-    QVERIFY2(Campo, Nome);
-    if (auto *Combo = qobject_cast<QComboBox *>(Campo))
-        Campo = Combo->lineEdit();
-    auto *Edit = qobject_cast<QLineEdit *>(Campo);
-    QVERIFY2(Edit, Nome);
-    Edit->selectAll();
-    QTest::keyClick(Edit, Qt::Key_Backspace);
-    // keyClicks takes ASCII only; other letters arrive as typed text.
-    for (const QChar Letra : Texto) {
-        if (Letra.unicode() < 128)
-            QTest::keyClick(Edit, Letra.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, QString(Letra),
-                                Qt::NoModifier);
-    }
-    QCOMPARE(Edit->text(), Texto);
-    QTest::keyClick(Edit, Qt::Key_Return);
-}
-} // namespace
 
 class tst_TarefaBackup : public QObject
 {
@@ -157,21 +132,21 @@ private:
     // Types the logins as a user would and presses "Avançar"; true when the page moved on.
     bool LoginBDPreencher(TfrmLoginBD *LoginBD, const TLogins &L)
     {
-        Digitar(LoginBD, "edtEmpresa", QStringLiteral("Minha Empresa"));
-        Digitar(LoginBD, "edtBD", fBD);
-        Digitar(LoginBD, "edtHost", fBanco->Host());
-        Digitar(LoginBD, "edtPorta", L.PortaBD);
-        Digitar(LoginBD, "edtUsuario", fBanco->Usuario());
-        Digitar(LoginBD, "edtSenha", L.SenhaBD);
+        TesteDigitar(LoginBD, "edtEmpresa", QStringLiteral("Minha Empresa"), true);
+        TesteDigitar(LoginBD, "edtBD", fBD, true);
+        TesteDigitar(LoginBD, "edtHost", fBanco->Host(), true);
+        TesteDigitar(LoginBD, "edtPorta", L.PortaBD, true);
+        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario(), true);
+        TesteDigitar(LoginBD, "edtSenha", L.SenhaBD, true);
         QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
         return !LoginBD->isVisible();
     }
     bool LoginBackupPreencher(TfrmLoginBackup *LoginBackup, const TLogins &L)
     {
-        Digitar(LoginBackup, "edtHost", L.HostBackup);
-        Digitar(LoginBackup, "edtPorta", L.PortaBackup);
-        Digitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
-        Digitar(LoginBackup, "edtSenha", L.SenhaBackup);
+        TesteDigitar(LoginBackup, "edtHost", L.HostBackup, true);
+        TesteDigitar(LoginBackup, "edtPorta", L.PortaBackup, true);
+        TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario(), true);
+        TesteDigitar(LoginBackup, "edtSenha", L.SenhaBackup, true);
         QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
         return !LoginBackup->isVisible();
     }
@@ -392,16 +367,16 @@ private Q_SLOTS:
 
         switch (Campo) {
         case SenhaBD:
-            Digitar(Pagina, "edtSenha", Certo.SenhaBD);
+            TesteDigitar(Pagina, "edtSenha", Certo.SenhaBD, true);
             break;
         case PortaBD:
-            Digitar(Pagina, "edtPorta", Certo.PortaBD);
+            TesteDigitar(Pagina, "edtPorta", Certo.PortaBD, true);
             break;
         case SenhaBackup:
-            Digitar(Pagina, "edtSenha", Certo.SenhaBackup);
+            TesteDigitar(Pagina, "edtSenha", Certo.SenhaBackup, true);
             break;
         case PortaBackup:
-            Digitar(Pagina, "edtPorta", Certo.PortaBackup);
+            TesteDigitar(Pagina, "edtPorta", Certo.PortaBackup, true);
             break;
         }
         QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);

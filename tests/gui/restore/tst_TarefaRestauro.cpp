@@ -16,7 +16,6 @@
 #include "fOpcoes.h"
 #include "fProgressoRestauro.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,27 +26,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-void Digitar(QWidget *Pagina, const char *Nome, const QString &Texto)
-{
-    QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
-    QVERIFY2(Campo, Nome);
-    if (auto *Combo = qobject_cast<QComboBox *>(Campo))
-        Campo = Combo->lineEdit();
-    auto *Edit = qobject_cast<QLineEdit *>(Campo);
-    QVERIFY2(Edit, Nome);
-    Edit->selectAll();
-    QTest::keyClick(Edit, Qt::Key_Backspace);
-    Edit->insert(Texto);
-    QCOMPARE(Edit->text(), Texto);
-}
-void Clicar(QRadioButton *Radio)
-{
-    // On the button's circle: a radio button takes clicks on its circle and text only.
-    QTest::mouseClick(Radio, Qt::LeftButton, {}, QPoint(6, Radio->height() / 2));
-}
-} // namespace
 
 // The "Restauração" task walked as a user walks it, against the test servers.
 class tst_TarefaRestauro : public QObject
@@ -110,15 +88,15 @@ private Q_SLOTS:
         TestePassosReiniciar(fInicio.get());
         auto *Opcoes = new TfrmOpcoes(fInicio.get());
         Opcoes->show();
-        Clicar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
+        TesteMarcar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
         QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
 
         auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
         QVERIFY(LoginBackup && LoginBackup->isVisible());
-        Digitar(LoginBackup, "edtHost", TSSHDTeste::Host());
-        Digitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
-        Digitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
-        Digitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
+        TesteDigitar(LoginBackup, "edtHost", TSSHDTeste::Host());
+        TesteDigitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
+        TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
+        TesteDigitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
         QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
 
         auto *Lista = TPassos::PassoObter<TfrmBackupsRestauro>();
@@ -133,16 +111,16 @@ private Q_SLOTS:
 
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
         QVERIFY(LoginBD && LoginBD->isVisible());
-        Digitar(LoginBD, "edtHost", fBanco->Host());
-        Digitar(LoginBD, "edtPorta", fBanco->Porta());
-        Digitar(LoginBD, "edtUsuario", fBanco->Usuario());
-        Digitar(LoginBD, "edtSenha", QStringLiteral("errada"));
+        TesteDigitar(LoginBD, "edtHost", fBanco->Host());
+        TesteDigitar(LoginBD, "edtPorta", fBanco->Porta());
+        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario());
+        TesteDigitar(LoginBD, "edtSenha", QStringLiteral("errada"));
         QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
         QVERIFY(LoginBD->isVisible());
         QVERIFY(TesteCampo<QLabel>(LoginBD, "lblFalha")
                     ->text()
                     .contains(QStringLiteral("recusou o usuário ou a senha")));
-        Digitar(LoginBD, "edtSenha", fBanco->Senha());
+        TesteDigitar(LoginBD, "edtSenha", fBanco->Senha());
         QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
         QVERIFY(!LoginBD->isVisible());
 
@@ -151,16 +129,16 @@ private Q_SLOTS:
         QCOMPARE(TesteCampo<QLineEdit>(Destino, "edtDestino")->text(),
                  TRestauro::DestinoPadrao(*TRestauro::NomeLer(fArquivo)));
         // Replacing the original: the second confirmation, answered by its default.
-        Clicar(TesteCampo<QRadioButton>(Destino, "radOriginal"));
+        TesteMarcar(TesteCampo<QRadioButton>(Destino, "radOriginal"));
         QVERIFY(Destino->Substituir());
-        Digitar(Destino, "edtOriginal", fBD);
+        TesteDigitar(Destino, "edtOriginal", fBD);
         QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
         QCOMPARE(Respostas.Mensagens.size(), 1);
         QCOMPARE(Respostas.Mensagens.first().Flags & MB_DEFBUTTON2, int(MB_DEFBUTTON2));
         QVERIFY(Respostas.Mensagens.first().Texto.contains(fBD));
         QVERIFY(Destino->isVisible());
         // A new database, named by the user.
-        Clicar(TesteCampo<QRadioButton>(Destino, "radNovo"));
+        TesteMarcar(TesteCampo<QRadioButton>(Destino, "radNovo"));
         const QString Novo = QStringLiteral("orva_gui_restaurado_%1").arg(qApp->applicationPid());
         const auto Remover = qScopeGuard([&] { fBanco->BancoRemover(Novo); });
         // A name that is not a plain MySQL name, and one already taken: told on the page.
@@ -168,13 +146,13 @@ private Q_SLOTS:
         for (const auto &[Nome, Motivo] :
              {std::pair{QStringLiteral("meu banco"), QStringLiteral("só letras sem acento")},
               std::pair{fBD, QStringLiteral("já existe")}}) {
-            Digitar(Destino, "edtDestino", Nome);
+            TesteDigitar(Destino, "edtDestino", Nome);
             QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
             QVERIFY(Destino->isVisible());
             QVERIFY2(Falha->isVisible() && Falha->text().contains(Motivo),
                      qPrintable(Falha->text()));
         }
-        Digitar(Destino, "edtDestino", Novo);
+        TesteDigitar(Destino, "edtDestino", Novo);
         QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
 
         auto *Run = TPassos::PassoObter<TfrmProgressoRestauro>();
