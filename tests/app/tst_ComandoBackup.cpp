@@ -21,10 +21,7 @@
 
 #include <memory>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -35,20 +32,6 @@ struct TSaida
     QString Saida;
     QString Erro;
 };
-
-// A local port nobody listens on.
-int PortaFechada()
-{
-    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in Endereco{};
-    Endereco.sin_family = AF_INET;
-    Endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Tamanho = sizeof Endereco;
-    bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho);
-    getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho);
-    close(Socket);
-    return ntohs(Endereco.sin_port);
-}
 
 QStringList Itens(const QString &Pasta)
 {
@@ -300,9 +283,10 @@ private Q_SLOTS:
         else if (Caso == QLatin1String("senha"))
             Entrada = Senhas(fBanco->Senha(), QStringLiteral("errada"));
         else if (Caso == QLatin1String("inacessivel"))
-            TesteGravar(fIni, TesteLer(fIni).replace(
-                                  "ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
-                                  "ServidorBackupPorta=" + QByteArray::number(PortaFechada())));
+            TesteGravar(fIni,
+                        TesteLer(fIni).replace(
+                            "ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
+                            "ServidorBackupPorta=" + QByteArray::number(TestePortaFechada())));
         else if (Caso == QLatin1String("desconhecida"))
             IniGravar();
         else if (Caso == QLatin1String("diferente"))

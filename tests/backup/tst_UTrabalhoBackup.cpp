@@ -21,29 +21,10 @@
 #include <algorithm>
 #include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 const QStringList EtapasTodas = {
     QStringLiteral("Criando o backup"), QStringLiteral("Preparando para o upload"),
     QStringLiteral("Fazendo login na nuvem"), QStringLiteral("Enviando o backup para a nuvem")};
-
-// A local port nobody listens on.
-int PortaFechada()
-{
-    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in Endereco{};
-    Endereco.sin_family = AF_INET;
-    Endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Tamanho = sizeof Endereco;
-    bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho);
-    getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho);
-    close(Socket); // bound, never listened: connections are refused
-    return ntohs(Endereco.sin_port);
-}
 
 QStringList Itens(const QString &Pasta)
 {
@@ -298,7 +279,7 @@ private Q_SLOTS:
         } else if (Caso == QLatin1String("senha")) {
             Conta = Servidor(QString::number(TSSHDTeste::Porta()), QStringLiteral("errada"));
         } else if (Caso == QLatin1String("inacessivel")) {
-            Conta = Servidor(QString::number(PortaFechada()));
+            Conta = Servidor(QString::number(TestePortaFechada()));
         } else if (Caso == QLatin1String("porta")) {
             Conta = Servidor(QStringLiteral("70000"));
         } else {

@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 QByteArray TesteLer(const QString &Caminho)
 {
     QFile f(Caminho);
@@ -112,4 +117,17 @@ std::unique_ptr<TTransferenciaRelato> TRelatoTeste::TransferenciaIniciar(const Q
     Transferencias << Titulo;
     TransferenciasArquivos << Arquivo;
     return std::make_unique<TCopiaTeste>(*this);
+}
+
+int TestePortaFechada()
+{
+    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Endereco{};
+    Endereco.sin_family = AF_INET;
+    Endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Tamanho = sizeof Endereco;
+    bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho);
+    getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho);
+    close(Socket); // bound, never listened: connections are refused
+    return ntohs(Endereco.sin_port);
 }

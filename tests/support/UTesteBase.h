@@ -17,6 +17,8 @@
 QByteArray TesteLer(const QString &Caminho); // "<ausente>" when it cannot be read
 void TesteGravar(const QString &Caminho, const QByteArray &Conteudo); // folders made as needed
 QByteArray TesteAleatorio(qsizetype Tamanho);
+// A loopback port nobody listens on: connections to it are refused.
+int TestePortaFechada();
 
 // Runs Corpo: "" when it succeeded, the error's message, or "<cancelado>" for a stop.
 QString TesteErro(const std::function<void()> &Corpo);

@@ -152,6 +152,15 @@ void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool 
         QTest::keyClick(Edit, Qt::Key_Return);
 }
 
+void TestePreencher(QWidget *Pagina, const char *Nome, const QString &Texto)
+{
+    QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
+    if (auto *Combo = qobject_cast<QComboBox *>(Campo))
+        Combo->setEditText(Texto);
+    else if (auto *Edit = qobject_cast<QLineEdit *>(Campo))
+        Edit->setText(Texto);
+}
+
 void TesteMarcar(QWidget *Radio)
 {
     QTest::mouseClick(Radio, Qt::LeftButton, {}, QPoint(6, Radio->height() / 2));

@@ -90,6 +90,9 @@ void TesteIncluir(QWidget *Pagina, const char *Acao);
 // Empties the page's line edit (or editable combo box) Nome and types Texto as a user would,
 // letters outside ASCII as typed text; with Enter, presses Return after it.
 void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool Enter = false);
+// Sets the text of the page's line edit or editable combo box Nome at once, as a screen walk
+// does (no key events).
+void TestePreencher(QWidget *Pagina, const char *Nome, const QString &Texto);
 // Clicks a radio button on its circle: it takes clicks on its circle and text only.
 void TesteMarcar(QWidget *Radio);
 

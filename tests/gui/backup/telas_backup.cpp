@@ -5,6 +5,7 @@
 #include "UBackup.h"
 #include "UPassos.h"
 #include "URelatoPagina.h"
+#include "UTesteShell.h"
 #include "UTexto.h"
 #include "fArquivosBackup.h"
 #include "fLoginBD.h"
@@ -33,14 +34,6 @@ void Capturar(const QString &Nome)
                                                  gSaida + QLatin1Char('/') + Nome});
 }
 
-void Preencher(QWidget *Pagina, const char *Nome, const QString &Texto)
-{
-    QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
-    if (auto *Combo = qobject_cast<QComboBox *>(Campo))
-        Combo->setEditText(Texto);
-    else if (auto *Edit = qobject_cast<QLineEdit *>(Campo))
-        Edit->setText(Texto);
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -57,17 +50,17 @@ int main(int argc, char *argv[])
 
     auto *BD = new TfrmLoginBD(&Principal);
     BD->show();
-    Preencher(BD, "edtEmpresa", QStringLiteral("Padaria Exemplo"));
-    Preencher(BD, "edtBD", QStringLiteral("orva_comercial"));
-    Preencher(BD, "edtUsuario", QStringLiteral("demo"));
-    Preencher(BD, "edtSenha", QStringLiteral("demo123"));
+    TestePreencher(BD, "edtEmpresa", QStringLiteral("Padaria Exemplo"));
+    TestePreencher(BD, "edtBD", QStringLiteral("orva_comercial"));
+    TestePreencher(BD, "edtUsuario", QStringLiteral("demo"));
+    TestePreencher(BD, "edtSenha", QStringLiteral("demo123"));
     Capturar(QStringLiteral("1-login-bd.png"));
     BD->hide();
 
     auto *Backup = new TfrmLoginBackup(&Principal);
     Backup->show();
-    Preencher(Backup, "edtUsuario", QStringLiteral("orvademo"));
-    Preencher(Backup, "edtSenha", QStringLiteral("backup123"));
+    TestePreencher(Backup, "edtUsuario", QStringLiteral("orvademo"));
+    TestePreencher(Backup, "edtSenha", QStringLiteral("backup123"));
     Capturar(QStringLiteral("2-login-backup.png"));
     Backup->hide();
 

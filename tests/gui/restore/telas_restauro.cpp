@@ -7,6 +7,7 @@
 #include "UConfiguracao.h"
 #include "UPassos.h"
 #include "UTarefas.h"
+#include "UTesteShell.h"
 #include "fBackupsRestauro.h"
 #include "fDestinoRestauro.h"
 #include "fLoginBDRestauro.h"
@@ -39,15 +40,6 @@ void Capturar()
     QProcess::execute(QStringLiteral("import"),
                       {QStringLiteral("-window"), QStringLiteral("root"),
                        QStringLiteral("%1-%2.png").arg(gPrefixo).arg(++gNumero)});
-}
-
-void Preencher(QWidget *Pagina, const char *Nome, const QString &Texto)
-{
-    QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
-    if (auto *Combo = qobject_cast<QComboBox *>(Campo))
-        Combo->setEditText(Texto);
-    else if (auto *Edit = qobject_cast<QLineEdit *>(Campo))
-        Edit->setText(Texto);
 }
 
 QString Ambiente(const char *Nome)
@@ -89,8 +81,8 @@ int main(int argc, char *argv[])
     Opcoes->btnAvancar->click();
 
     auto *Servidor = Pagina<TfrmLoginBackup>();
-    Preencher(Servidor, "edtUsuario", Ambiente("ORVA_SSH_USUARIO"));
-    Preencher(Servidor, "edtSenha", Ambiente("ORVA_SSH_SENHA"));
+    TestePreencher(Servidor, "edtUsuario", Ambiente("ORVA_SSH_USUARIO"));
+    TestePreencher(Servidor, "edtSenha", Ambiente("ORVA_SSH_SENHA"));
     Capturar();
     Servidor->btnAvancar->click();
 
@@ -102,17 +94,17 @@ int main(int argc, char *argv[])
     Lista->btnAvancar->click();
 
     auto *BD = Pagina<TfrmLoginBDRestauro>();
-    Preencher(BD, "edtUsuario", QStringLiteral("demo"));
-    Preencher(BD, "edtSenha", QStringLiteral("errada"));
+    TestePreencher(BD, "edtUsuario", QStringLiteral("demo"));
+    TestePreencher(BD, "edtSenha", QStringLiteral("errada"));
     BD->btnAvancar->click();
     Capturar(); // the wrong password, told on the page
-    Preencher(BD, "edtSenha", Ambiente("ORVA_BD_SENHA"));
+    TestePreencher(BD, "edtSenha", Ambiente("ORVA_BD_SENHA"));
     BD->btnAvancar->click();
 
     auto *Destino = Pagina<TfrmDestinoRestauro>();
     Capturar();
     Destino->findChild<QRadioButton *>(QStringLiteral("radOriginal"))->setChecked(true);
-    Preencher(Destino, "edtOriginal", QStringLiteral("orva_comercial"));
+    TestePreencher(Destino, "edtOriginal", QStringLiteral("orva_comercial"));
     // The confirmation box is captured while open, then answered by its default ("Não").
     QTimer::singleShot(900, [] {
         Capturar();
@@ -154,7 +146,7 @@ int main(int argc, char *argv[])
     Raiz(QStringLiteral("REVOKE SET USER ON *.* FROM 'demo'@'%'"));
     Falha->hide();
     Grade->selectRow(0);
-    Preencher(Destino, "edtDestino", QStringLiteral("restaurado_sem_permissao"));
+    TestePreencher(Destino, "edtDestino", QStringLiteral("restaurado_sem_permissao"));
     Destino->findChild<QRadioButton *>(QStringLiteral("radNovo"))->setChecked(true);
     auto *Permissao = new TfrmProgressoRestauro(&Principal);
     Permissao->show();
@@ -166,7 +158,7 @@ int main(int argc, char *argv[])
     // Over the original, confirmed: the report names the safety copy.
     Permissao->hide();
     Destino->findChild<QRadioButton *>(QStringLiteral("radOriginal"))->setChecked(true);
-    Preencher(Destino, "edtOriginal", QStringLiteral("orva_comercial"));
+    TestePreencher(Destino, "edtOriginal", QStringLiteral("orva_comercial"));
     auto *Substituir = new TfrmProgressoRestauro(&Principal);
     Substituir->show();
     for (int I = 0;
