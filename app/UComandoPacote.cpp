@@ -1,14 +1,16 @@
 #include "UComandoPacote.h"
 
 #include "UAssinatura.h"
+#include "UAtualizacao.h"
 #include "UComandos.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "UPacote.h"
+#include "UPastaPacote.h"
+#include "USinais.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -51,13 +53,10 @@ int Verificar(const QString &Arquivo)
 {
     QTextStream Saida(stdout);
     const QList<TAssinatura::TChave> Chaves = TAssinatura::ChavesConfiaveis();
-    QTemporaryDir Pasta(QDir(QDir::tempPath()).filePath(QStringLiteral("orva-verificar-XXXXXX")));
-    if (!Pasta.isValid())
-        throw EOrvaErro(QStringLiteral("Não foi possível criar uma pasta temporária em %1")
-                            .arg(QDir::toNativeSeparators(QDir::tempPath())));
-    const QString Destino = QDir(Pasta.path()).filePath(QStringLiteral("pacote/"));
-    TPacote::Extrair(Arquivo, Destino);
-    const TAssinatura::TVerificacao Verificacao = TAssinatura::Verificar(Destino, Chaves);
+    // Unpacked and checked as the program opens a package, in a private folder gone on return.
+    const TPastaPacote Pasta;
+    const TAssinatura::TVerificacao Verificacao = TAtualizacao::Desempacotar(
+        Arquivo, Pasta.Caminho(QStringLiteral("pacote")) + QLatin1Char('/'), Chaves);
     if (!Verificacao.Assinado) {
         Saida << QStringLiteral("O pacote não está assinado.\n");
         return TComandos::Falha;
@@ -98,8 +97,15 @@ int PacoteComando(const QStringList &Argumentos)
         }
         TConfiguracao::ArquivoDefinir(Ini);
     }
+    // SIGINT/SIGTERM stop the work at its next step; the copies go with the stack.
+    const TSinais Sinais;
     try {
         return Assina ? Assinar(Chave, Posicionais) : Verificar(Posicionais.at(0));
+    } catch (const EOrvaCancelado &) {
+        QTextStream(stderr) << QStringLiteral("Interrompido: nenhum pacote foi criado ou "
+                                              "conferido, e as cópias de trabalho foram "
+                                              "removidas.\n");
+        return TComandos::Interrompido;
     } catch (const EOrvaErro &Erro) {
         QTextStream(stderr) << Erro.Mensagem() << QLatin1Char('\n');
         return TComandos::Falha;

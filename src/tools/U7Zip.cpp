@@ -341,3 +341,47 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
     ItensMover(Trabalho.path(), Destino);
     ProgressoAvisar(100, 100);
 }
+
+// The package check compares this listing with what unpacking made, so nothing here may lose a
+// byte of a name: the output is kept raw and read line by line after the header.
+QList<T7ZipItem> T7Zip::Listar(const QString &ArquivoNome, const QString &Senha)
+{
+    const QString Programa = ProgramaLocalizar();
+    const QString Origem = QFileInfo(ArquivoNome).absoluteFilePath();
+    if (!QFileInfo(Origem).isFile())
+        throw EOrvaErro(QStringLiteral("O arquivo %1 não existe").arg(Nativo(Origem)),
+                        TCausa::ArquivoAusente);
+    TExecOpcoes Opcoes;
+    Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
+    QByteArray Bruta;
+    Opcoes.Saida = [&Bruta](const QByteArray &Bloco) { Bruta += Bloco; };
+    const TExecResultado Resultado =
+        TExecUtils::ExecuteAndWait(Programa,
+                                   {QStringLiteral("l"), QStringLiteral("-slt"),
+                                    QStringLiteral("-sccUTF-8"), QStringLiteral("--"), Origem},
+                                   QFileInfo(Origem).absolutePath(), false, Opcoes);
+    if (!Resultado.Sucesso())
+        throw Falha(QStringLiteral("Não foi possível listar o arquivo %1.").arg(Nativo(Origem)),
+                    Resultado, Programa);
+
+    QList<T7ZipItem> Itens;
+    bool Corpo = false;
+    for (QByteArray Linha : Bruta.split('\n')) {
+        if (Linha.endsWith('\r'))
+            Linha.chop(1);
+        if (!Corpo) {
+            Corpo = Linha == "----------";
+            continue;
+        }
+        if (Linha.startsWith("Path = "))
+            Itens.append({Linha.mid(7), false});
+        else if (!Itens.isEmpty() &&
+                 (Linha == "Folder = +" || (Linha.startsWith("Attributes = ") &&
+                                            Linha.mid(13).split(' ').value(0).contains('D'))))
+            Itens.last().Pasta = true;
+    }
+    if (!Corpo)
+        throw EOrvaErro(
+            QStringLiteral("O 7-Zip não listou o conteúdo do arquivo %1.").arg(Nativo(Origem)));
+    return Itens;
+}

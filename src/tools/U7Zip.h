@@ -34,6 +34,14 @@ private:
     int fValor = 0;
 };
 
+// One item of an archive as 7-Zip lists it: its path in the archive's own bytes ("/"
+// separated, as 7-Zip prints it in UTF-8), and whether it is a folder.
+struct T7ZipItem
+{
+    QByteArray Caminho;
+    bool Pasta = false;
+};
+
 // 7z archives through the 7-Zip program (7zz, 7z or 7za on PATH).
 class T7Zip
 {
@@ -54,6 +62,10 @@ public:
     // beside first, so a failed or stopped run leaves nothing half-made.
     void Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                  const QString &Senha = QString());
+
+    // Every item of the archive ("l -slt"), Senha on 7-Zip's input for encrypted headers. Names
+    // come back as bytes, so a name that is not valid UTF-8 is seen as it is.
+    QList<T7ZipItem> Listar(const QString &ArquivoNome, const QString &Senha = QString());
 
     // Observers are not owned.
     void RegisterProgress(T7ZipProgress *Progress);

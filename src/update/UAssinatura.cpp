@@ -1,17 +1,16 @@
 #include "UAssinatura.h"
 
-#include "U7Zip.h"
+#include "UArvorePacote.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "UEstado.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -141,83 +140,6 @@ QByteArray ArquivoLer(const QString &Arquivo, qint64 Maximo)
     return Entrada.readAll();
 }
 
-// SHA-256 of a file in lower-case hex, read in blocks: any size, constant memory.
-QByteArray Sha256(const QString &Arquivo)
-{
-    QFile Entrada(Arquivo);
-    if (!Entrada.open(QIODevice::ReadOnly))
-        throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                            .arg(Nativo(Arquivo), Entrada.errorString()));
-    const TContexto Contexto(EVP_MD_CTX_new());
-    if (!Contexto || EVP_DigestInit_ex(Contexto.get(), EVP_sha256(), nullptr) != 1)
-        throw EOrvaErro(QStringLiteral("Não foi possível calcular o SHA-256"));
-    QByteArray Bloco(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 Lidos = Entrada.read(Bloco.data(), Bloco.size());
-        if (Lidos < 0)
-            throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                                .arg(Nativo(Arquivo), Entrada.errorString()));
-        if (Lidos == 0)
-            break;
-        EVP_DigestUpdate(Contexto.get(), Bloco.constData(), size_t(Lidos));
-    }
-    unsigned char Resumo[EVP_MAX_MD_SIZE];
-    unsigned int Tamanho = 0;
-    EVP_DigestFinal_ex(Contexto.get(), Resumo, &Tamanho);
-    return QByteArray(reinterpret_cast<const char *>(Resumo), int(Tamanho)).toHex();
-}
-
-// Why a relative path may not be in a package; empty when it may. Paths use "/" and must name a
-// file under the root on Windows and on Linux alike.
-QString CaminhoProblema(const QString &Caminho)
-{
-    if (Caminho.isEmpty())
-        return QStringLiteral("caminho vazio");
-    for (const QChar C : Caminho)
-        if (C.unicode() < 0x20 || C.unicode() == 0x7F || C == QLatin1Char('\\') ||
-            C == QLatin1Char(':'))
-            return QStringLiteral("caractere não permitido em %1").arg(Caminho);
-    for (const QString &Parte : Caminho.split(QLatin1Char('/'))) {
-        const bool SoPontos = std::all_of(Parte.begin(), Parte.end(), [](QChar C) {
-            return C == QLatin1Char('.') || C == QLatin1Char(' ');
-        });
-        if (Parte.isEmpty() || SoPontos)
-            return QStringLiteral("caminho fora do padrão: %1").arg(Caminho);
-    }
-    return QString();
-}
-
-// Everything under a folder, as relative "/" paths: files and folders apart. Links and special
-// files raise: a package is made of plain files alone.
-struct TArvore
-{
-    QSet<QString> Arquivos;
-    QStringList Pastas;
-};
-
-TArvore ArvoreLer(const QString &Raiz)
-{
-    TArvore Arvore;
-    const QDir Base(Raiz);
-    QDirIterator Item(Raiz, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
-    while (Item.hasNext()) {
-        Item.next();
-        const QFileInfo Info = Item.fileInfo();
-        const QString Relativo = Base.relativeFilePath(Info.filePath());
-        if (Info.isSymbolicLink() || Info.isJunction())
-            throw EOrvaErro(QStringLiteral("%1 é um link, e um pacote não pode conter links")
-                                .arg(Nativo(Relativo)));
-        if (Info.isDir())
-            Arvore.Pastas << Relativo;
-        else if (Info.isFile())
-            Arvore.Arquivos << Relativo;
-        else
-            throw EOrvaErro(QStringLiteral("%1 não é um arquivo comum").arg(Nativo(Relativo)));
-    }
-    return Arvore;
-}
-
 bool AssinaturaArquivo(const QString &Relativo)
 {
     return Relativo == QLatin1String(TAssinatura::ListaNome) ||
@@ -252,7 +174,7 @@ QHash<QString, QByteArray> ListaLer(const QByteArray &Lista)
         const QString Caminho = QString::fromUtf8(Bytes);
         if (Caminho.toUtf8() != Bytes)
             throw Malformada(I + 1, QStringLiteral("caminho fora de UTF-8"));
-        QString Problema = CaminhoProblema(Caminho);
+        QString Problema = TArvorePacote::CaminhoProblema(Caminho);
         if (Problema.isEmpty() && AssinaturaArquivo(Caminho))
             Problema = QStringLiteral("a própria assinatura");
         if (Problema.isEmpty() && Entradas.contains(Caminho))
@@ -260,6 +182,12 @@ QHash<QString, QByteArray> ListaLer(const QByteArray &Lista)
         if (!Problema.isEmpty())
             throw Malformada(I + 1, Problema);
         Entradas.insert(Caminho, Resumo);
+    }
+    try {
+        TArvorePacote::WindowsConferir(Entradas.keys());
+    } catch (const EOrvaErro &Erro) {
+        throw EOrvaErro(
+            QStringLiteral("a lista assinada está malformada (%1)").arg(Erro.Mensagem()));
     }
     return Entradas;
 }
@@ -318,46 +246,14 @@ bool AssinaturaExigida()
                .compare(QLatin1String("Sim"), Qt::CaseInsensitive) == 0;
 }
 
-TVerificacao Verificar(const QString &Pasta, const QList<TChave> &Chaves)
+// The tree read from Raiz against the list: nothing added, removed or changed.
+static int ArvoreConferir(const QString &Raiz, const QByteArray &Lista,
+                          const TArvorePacote::TConteudo &Arvore)
 {
-    const QString Raiz = QDir(Pasta).absolutePath();
     const QDir Base(Raiz);
-    TArvore Arvore;
-    try {
-        Arvore = ArvoreLer(Raiz);
-    } catch (const EOrvaErro &Erro) {
-        Recusar(Erro.Mensagem());
-    }
-    const bool TemLista = Arvore.Arquivos.contains(QLatin1String(ListaNome));
-    const bool TemAssinatura = Arvore.Arquivos.contains(QLatin1String(AssinaturaNome));
-    if (!TemLista && !TemAssinatura)
-        return {};
-    if (!TemLista || !TemAssinatura)
-        Recusar(QStringLiteral("a assinatura está incompleta"));
-
-    QByteArray Lista, Assinatura;
-    try {
-        Lista = ArquivoLer(Base.filePath(QLatin1String(ListaNome)), ListaTamanhoMaximo);
-        Assinatura = ArquivoLer(Base.filePath(QLatin1String(AssinaturaNome)), ChaveTamanhoMaximo);
-    } catch (const EOrvaErro &Erro) {
-        Recusar(Erro.Mensagem());
-    }
-    TVerificacao Verificacao;
-    Verificacao.Assinado = true;
-    for (const TChave &Chave : Chaves) {
-        if (Confere(Lista, Assinatura, Chave.Pem)) {
-            Verificacao.Chave = Chave.Nome;
-            break;
-        }
-    }
-    if (Verificacao.Chave.isEmpty())
-        Recusar(QStringLiteral("a assinatura não confere com nenhuma chave confiável "
-                               "(ChavesPacotes); o pacote foi assinado por outra chave ou sua "
-                               "lista de arquivos foi alterada"));
-
     QHash<QString, QByteArray> Esperados;
     try {
-        Esperados = ListaLer(Lista);
+        Esperados = ListaEntradas(Lista);
     } catch (const EOrvaErro &Erro) {
         Recusar(Erro.Mensagem());
     }
@@ -389,36 +285,93 @@ TVerificacao Verificar(const QString &Pasta, const QList<TChave> &Chaves)
     for (const QString &Pasta : std::as_const(Arvore.Pastas))
         if (!PastasEsperadas.contains(Pasta))
             Recusar(QStringLiteral("a pasta %1 não consta da lista assinada").arg(Nativo(Pasta)));
-    Verificacao.Arquivos = int(Esperados.size());
+    return int(Esperados.size());
+}
+
+TVerificacao Verificar(const QString &Pasta, const QList<TChave> &Chaves)
+{
+    const QString Raiz = QDir(Pasta).absolutePath();
+    const QDir Base(Raiz);
+    TArvorePacote::TConteudo Arvore;
+    try {
+        Arvore = TArvorePacote::Ler(Raiz);
+    } catch (const EOrvaErro &Erro) {
+        Recusar(Erro.Mensagem());
+    }
+    const bool TemLista = Arvore.Arquivos.contains(QLatin1String(ListaNome));
+    const bool TemAssinatura = Arvore.Arquivos.contains(QLatin1String(AssinaturaNome));
+    if (!TemLista && !TemAssinatura)
+        return {};
+    if (!TemLista || !TemAssinatura)
+        Recusar(QStringLiteral("a assinatura está incompleta"));
+
+    QByteArray Lista, Assinatura;
+    try {
+        Lista = ArquivoLer(Base.filePath(QLatin1String(ListaNome)), ListaTamanhoMaximo);
+        Assinatura = ArquivoLer(Base.filePath(QLatin1String(AssinaturaNome)), ChaveTamanhoMaximo);
+    } catch (const EOrvaErro &Erro) {
+        Recusar(Erro.Mensagem());
+    }
+    TVerificacao Verificacao;
+    Verificacao.Assinado = true;
+    Verificacao.Lista = Lista;
+    for (const TChave &Chave : Chaves) {
+        if (Confere(Lista, Assinatura, Chave.Pem)) {
+            Verificacao.Chave = Chave.Nome;
+            break;
+        }
+    }
+    if (Verificacao.Chave.isEmpty())
+        Recusar(QStringLiteral("a assinatura não confere com nenhuma chave confiável "
+                               "(ChavesPacotes); o pacote foi assinado por outra chave ou sua "
+                               "lista de arquivos foi alterada"));
+    Verificacao.Arquivos = ArvoreConferir(Raiz, Lista, Arvore);
     return Verificacao;
 }
 
-QByteArray ListaMontar(const QString &Pasta)
+int Conferir(const QString &Pasta, const QByteArray &Lista)
 {
     const QString Raiz = QDir(Pasta).absolutePath();
-    if (!QFileInfo(Raiz).isDir())
-        throw EOrvaErro(QStringLiteral("A pasta %1 não existe").arg(Nativo(Raiz)));
-    const TArvore Arvore = ArvoreLer(Raiz);
-    if (!Arvore.Arquivos.contains(QStringLiteral("manifesto.txt")))
-        throw EOrvaErro(
-            QStringLiteral("A pasta %1 não tem o manifesto.txt na raiz").arg(Nativo(Raiz)));
-    QList<QByteArray> Caminhos;
-    for (const QString &Arquivo : Arvore.Arquivos) {
-        if (AssinaturaArquivo(Arquivo))
-            continue; // left by an earlier signing: replaced
-        const QString Problema = CaminhoProblema(Arquivo);
-        if (!Problema.isEmpty())
-            throw EOrvaErro(QStringLiteral("O arquivo %1 não pode ir num pacote: %2")
-                                .arg(Nativo(Arquivo), Problema));
-        Caminhos << Arquivo.toUtf8();
+    TArvorePacote::TConteudo Arvore;
+    try {
+        Arvore = TArvorePacote::Ler(Raiz);
+    } catch (const EOrvaErro &Erro) {
+        Recusar(Erro.Mensagem());
     }
-    std::sort(Caminhos.begin(), Caminhos.end());
-    QByteArray Lista = QByteArray(ListaCabecalho) + '\n';
-    for (const QByteArray &Caminho : std::as_const(Caminhos)) {
+    return ArvoreConferir(Raiz, Lista, Arvore);
+}
+
+QHash<QString, QByteArray> ListaEntradas(const QByteArray &Lista)
+{
+    return ListaLer(Lista);
+}
+
+QByteArray Sha256(const QString &Arquivo)
+{
+    QFile Entrada(Arquivo);
+    if (!Entrada.open(QIODevice::ReadOnly))
+        throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                            .arg(Nativo(Arquivo), Entrada.errorString()));
+    const TContexto Contexto(EVP_MD_CTX_new());
+    if (!Contexto || EVP_DigestInit_ex(Contexto.get(), EVP_sha256(), nullptr) != 1)
+        throw EOrvaErro(QStringLiteral("Não foi possível calcular o SHA-256"));
+    QByteArray Bloco(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 Lidos = Entrada.read(Bloco.data(), Bloco.size());
+        if (Lidos < 0)
+            throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                                .arg(Nativo(Arquivo), Entrada.errorString()));
+        if (Lidos == 0)
+            break;
+        // A big file takes seconds: the window and a stop are served meanwhile.
+        QCoreApplication::processEvents();
         TEstado::CancelamentoVerificar();
-        Lista += Sha256(QDir(Raiz).filePath(QString::fromUtf8(Caminho))) + "  " + Caminho + '\n';
+        EVP_DigestUpdate(Contexto.get(), Bloco.constData(), size_t(Lidos));
     }
-    return Lista;
+    unsigned char Resumo[EVP_MAX_MD_SIZE];
+    unsigned int Tamanho = 0;
+    EVP_DigestFinal_ex(Contexto.get(), Resumo, &Tamanho);
+    return QByteArray(reinterpret_cast<const char *>(Resumo), int(Tamanho)).toHex();
 }
 
 QByteArray Assinar(const QByteArray &Dados, const QByteArray &ChavePrivadaPem)
@@ -452,49 +405,10 @@ QString ChaveCorrespondente(const QByteArray &ChavePrivadaPem, const QList<TChav
     return QString();
 }
 
-int PacoteCriar(const QString &Pasta, const QString &Saida, const QByteArray &ChavePrivadaPem,
-                const QString &Senha)
+TChave ChavePublica(const QByteArray &ChavePrivadaPem)
 {
-    const QString Raiz = QDir(Pasta).absolutePath();
-    const QByteArray Lista = ListaMontar(Raiz);
-    const QByteArray Assinatura = Assinar(Lista, ChavePrivadaPem);
-
-    // The package is packed from a copy holding exactly the signed files, so nothing else in the
-    // maker's folder (an empty folder, an old signature) goes along.
-    QTemporaryDir Copia(QDir(QDir::tempPath()).filePath(QStringLiteral("orva-pacote-XXXXXX")));
-    if (!Copia.isValid())
-        throw EOrvaErro(QStringLiteral("Não foi possível criar uma pasta temporária em %1")
-                            .arg(Nativo(QDir::tempPath())));
-    const QDir Destino(Copia.path());
-    const QHash<QString, QByteArray> Arquivos = ListaLer(Lista);
-    for (auto Entrada = Arquivos.cbegin(); Entrada != Arquivos.cend(); ++Entrada) {
-        const QString Origem = QDir(Raiz).filePath(Entrada.key());
-        const QString Alvo = Destino.filePath(Entrada.key());
-        if (!QDir().mkpath(QFileInfo(Alvo).absolutePath()) || !QFile::copy(Origem, Alvo) ||
-            !QFile::setPermissions(Alvo, QFile::permissions(Origem)))
-            throw EOrvaErro(
-                QStringLiteral("Não foi possível copiar o arquivo %1").arg(Nativo(Origem)));
-    }
-    const auto Gravar = [&](const char *Nome, const QByteArray &Dados) {
-        QFile Arquivo(Destino.filePath(QLatin1String(Nome)));
-        if (!Arquivo.open(QIODevice::WriteOnly) || Arquivo.write(Dados) != Dados.size() ||
-            !Arquivo.flush())
-            throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo %1")
-                                .arg(Nativo(Arquivo.fileName())));
-    };
-    Gravar(ListaNome, Lista);
-    Gravar(AssinaturaNome, Assinatura);
-
-    // What is packed passes the same check the customer's program makes, under this key.
     const TChavePtr Privada = PrivadaLer(ChavePrivadaPem);
-    Verificar(Copia.path(), {{QStringLiteral("assinante"), PublicaPem(Privada.get())}});
-
-    QStringList Itens;
-    for (const QString &Nome :
-         Destino.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        Itens << Destino.filePath(Nome);
-    T7Zip().Compactar(Itens, Saida, Senha);
-    return int(Arquivos.size());
+    return {QStringLiteral("assinante"), PublicaPem(Privada.get())};
 }
 
 } // namespace TAssinatura

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -40,26 +41,42 @@ struct TVerificacao
     bool Assinado = false; // false: no signature files at all (a package made before signing)
     QString Chave;         // the trusted key whose signature matched
     int Arquivos = 0;      // files named by the list
+    QByteArray Lista;      // the signed list's bytes
 };
 
 // Checks the unpacked package in Pasta against the trusted Chaves: the signature of the list
 // under one of them, then every file of the tree against the list (none added, removed or
-// changed). Links and special files are refused, signed or not. Raises EOrvaErro, the package
-// refused, on any mismatch; an unsigned package is no error here.
+// changed). Names are read as the disk holds them; links, special files and names that are not
+// UTF-8 are refused, signed or not. Raises EOrvaErro, the package refused, on any mismatch; an
+// unsigned package is no error here.
 TVerificacao Verificar(const QString &Pasta, const QList<TChave> &Chaves);
+// Every file of the tree in Pasta against Lista (a list in the signed format, its signature
+// already proven or made here), the signature files at its root aside. Returns how many files
+// the list names; raises as Verificar.
+int Conferir(const QString &Pasta, const QByteArray &Lista);
+// The list's entries, path -> SHA-256 in lower-case hex. Raises EOrvaErro when it is malformed:
+// a bad line, a path no package may hold, or two paths Windows sees as one file.
+QHash<QString, QByteArray> ListaEntradas(const QByteArray &Lista);
+// SHA-256 of a file in lower-case hex, read in blocks (any size, constant memory) with events
+// served and a stop heard between them.
+QByteArray Sha256(const QString &Arquivo);
 
 // The list for every file under Pasta, sorted by path; the signature files at its root are
-// left out. Raises EOrvaErro for a link, a special file, a name no package may carry, or a
-// folder without "manifesto.txt".
+// left out. Raises EOrvaErro for a link, a special file, a name no package may carry, two names
+// Windows sees as one, or a folder without "manifesto.txt".
 QByteArray ListaMontar(const QString &Pasta);
 // The Ed25519 signature of Dados with a private key in PEM ("openssl genpkey -algorithm
 // ed25519"). Raises EOrvaErro when the key cannot be read or is not Ed25519.
 QByteArray Assinar(const QByteArray &Dados, const QByteArray &ChavePrivadaPem);
+// The public half of ChavePrivadaPem, named "assinante".
+TChave ChavePublica(const QByteArray &ChavePrivadaPem);
 // The trusted key that is the public half of ChavePrivadaPem; empty when none is.
 QString ChaveCorrespondente(const QByteArray &ChavePrivadaPem, const QList<TChave> &Chaves);
 
 // Builds the signed package Saida from the folder Pasta (its tree as the package root),
-// protected by Senha; an existing Saida is replaced. Returns how many files were signed.
+// protected by Senha; an existing Saida is replaced. Refuses a manifest whose task lines leave
+// the folder, as opening does. Packs from a copy in a private working folder that goes on every
+// end, a stop included. Returns how many files were signed.
 int PacoteCriar(const QString &Pasta, const QString &Saida, const QByteArray &ChavePrivadaPem,
                 const QString &Senha);
 

@@ -179,20 +179,33 @@ void TarefasListar(const QStringList &Linhas, const QString &VersaoInstalada, QS
     }
 }
 
-QString DestinoMontar(const QString &Pasta, const QDateTime &Momento)
+void TarefasConferir(const QStringList &Linhas)
 {
-    return QDir::toNativeSeparators(
-        QDir(Pasta).filePath(Momento.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss_zzz"))) +
-        QLatin1Char('/'));
+    const bool ComVersoes =
+        !Linhas.isEmpty() && Linhas.constFirst() == QLatin1String(ManifestoCabecalho);
+    for (int I = ComVersoes ? 1 : 0; I < Linhas.size(); ++I) {
+        const QString &Linha = Linhas.at(I);
+        const int Espaco = int(Linha.indexOf(QLatin1Char(' ')));
+        const QString Tarefa = !ComVersoes ? Linha : Espaco < 0 ? QString() : Linha.mid(Espaco + 1);
+        if (Tarefa.isEmpty() || TarefaTipo(Tarefa) == TTarefaTipo::Outro)
+            continue;
+        try {
+            TarefaVerificar(Tarefa);
+        } catch (const EOrvaErro &Erro) {
+            throw EOrvaErro(
+                QStringLiteral("linha %1 do manifesto: %2").arg(I + 1).arg(Erro.Mensagem()));
+        }
+    }
 }
 
 void Extrair(const QString &Arquivo, const QString &Destino)
 {
     // Made here, private from the start: the tasks may hold the customer's settings.
-    if (!QDir().mkpath(Destino) ||
+    if (!QDir().mkdir(Destino) ||
         !QFile::setPermissions(Destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner))
-        throw EOrvaErro(QStringLiteral("Não foi possível criar a pasta %1").arg(Destino));
+        throw EOrvaErro(QStringLiteral("Não foi possível criar a pasta %1")
+                            .arg(QDir::toNativeSeparators(Destino)));
     T7Zip Zip;
     Zip.Extrair(Arquivo, Destino, Senha());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +36,12 @@ QStringList ManifestoLer(const QString &Destino);
 // is an empty manifest, an error.
 void TarefasListar(const QStringList &Linhas, const QString &VersaoInstalada, QStringList &Tarefas);
 
-// A fresh package folder name under Pasta: "yyyy-MM-dd_HH-mm-ss_zzz" and a trailing separator.
-QString DestinoMontar(const QString &Pasta, const QDateTime &Momento);
-// Unpacks the package into Destino (made readable by the user only) with the package password.
+// Every task line of the manifest, whatever version it is for, checked as TarefaVerificar
+// checks the ones that run or open a file. Raises naming the manifest's line.
+void TarefasConferir(const QStringList &Linhas);
+
+// Unpacks the package into Destino, a folder this call makes (readable by the user only; one
+// that exists is refused, never reused), with the package password.
 void Extrair(const QString &Arquivo, const QString &Destino);
 
 enum class TTarefaTipo

@@ -5,6 +5,7 @@
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
+#include "UPastaPacote.h"
 #include "UTesteBase.h"
 
 #include <QCryptographicHash>
@@ -74,11 +75,14 @@ private:
                     .isEmpty();
     }
 
-    // What the update left in the temporary folder: package folders and dumps.
+    // What the update left: package folders in the user's private folder, anything at all in
+    // the temporary one.
     QString Sobras() const
     {
-        return QDir(fTemp)
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+        return (QDir(TPastaPacote::Base())
+                    .entryList({QStringLiteral("pacote_*")},
+                               QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
+                QDir(fTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             .join(QLatin1Char(' '));
     }
 
@@ -89,6 +93,8 @@ private slots:
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(fTemp));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
+        // The user's private folder; the program run by the tests inherits it.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fConfiavel = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
         fEstranha = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "estranha");
         fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
@@ -143,10 +149,10 @@ private slots:
         QCOMPARE(Pacote->Tarefas, QStringList({"cria.sql", "scripts\\dados.sql"}));
         QVERIFY(Perguntas.ConfirmacoesPedidas.isEmpty());
         TRelatoTeste Relato;
-        TAtualizacao::Executar(Pacote->Tarefas, Pacote->Destino, fBanco->Login(fBD), Perguntas,
-                               Relato);
+        TAtualizacao::Executar(*Pacote, Pacote->Tarefas, fBanco->Login(fBD), Perguntas, Relato);
         QCOMPARE(fBanco->AdminExecutar(QStringLiteral("SELECT id FROM assinada"), fBD).trimmed(),
                  QStringLiteral("1"));
+        QCOMPARE(Sobras(), QString());
     }
 
     // What the command says to anybody checking a package, and its exit status.
@@ -220,7 +226,7 @@ private slots:
                                              << "a pasta vazia não consta da lista assinada";
         QTest::newRow("lista assinada com caminho para fora")
             << "fora"
-            << "a lista assinada está malformada (linha 6: caminho fora do padrão: ../fora.sql)";
+            << "a lista assinada está malformada (linha 6: caminho fora do padrão: ../fora.sql";
     }
 
     void Recusados()
@@ -422,18 +428,21 @@ private slots:
     // the database included; a copy already made (the backup's) is used, not made again.
     void ExecutarCopia()
     {
-        const QString Pacote = fPasta.filePath(QStringLiteral("pasta-pacote/"));
-        PastaPreencher(Pacote, Conteudo);
-        PastaPreencher(Pacote, {{"erro.sql", "CREATE TABLE x (id INT;\n"}});
+        TPacoteConteudo ComErro = Conteudo;
+        ComErro << qMakePair(QStringLiteral("erro.sql"), QByteArray("CREATE TABLE x (id INT;\n"));
+        const QString Arquivo = NovoNome(QStringLiteral("copia"));
+        QVERIFY(PacoteAssinadoCriar(Arquivo, ComErro, TPacote::Senha(), fConfiavel.PrivadaPem()));
         const TBDUsuario Login = fBanco->Login(fBD);
         TPerguntasTeste Perguntas;
         TRelatoTeste Relato;
+        const auto Pacote = TAtualizacao::Abrir(Arquivo, Login, Perguntas);
+        QVERIFY(Pacote);
         QStringList Copias;
         TAtualizacao::TCopiaSeguranca Copia;
-        Copia.Pronta = [&](const QString &Arquivo) { Copias << Arquivo; };
+        Copia.Pronta = [&](const QString &Feita) { Copias << Feita; };
 
         QCOMPARE(TesteErro([&] {
-                     TAtualizacao::Executar({"cria.sql", "scripts/../../fora.exe"}, Pacote, Login,
+                     TAtualizacao::Executar(*Pacote, {"cria.sql", "scripts/../../fora.exe"}, Login,
                                             Perguntas, Relato, Copia);
                  }),
                  QStringLiteral("A tarefa \"scripts/../../fora.exe\" aponta para fora da pasta "
@@ -443,13 +452,13 @@ private slots:
         QCOMPARE(Sobras(), QString());
 
         // No script, no copy.
-        TAtualizacao::Executar({"leia-me.txt"}, Pacote, Login, Perguntas, Relato, Copia);
+        TAtualizacao::Executar(*Pacote, {"leia-me.txt"}, Login, Perguntas, Relato, Copia);
         QVERIFY(Copias.isEmpty());
         QCOMPARE(Sobras(), QString());
 
         Copia.Arquivo = fPasta.filePath(QStringLiteral("backup_do_backup.sql"));
         const QString Mensagem = TesteErro([&] {
-            TAtualizacao::Executar({"cria.sql", "erro.sql"}, Pacote, Login, Perguntas, Relato,
+            TAtualizacao::Executar(*Pacote, {"cria.sql", "erro.sql"}, Login, Perguntas, Relato,
                                    Copia);
         });
         QVERIFY2(Mensagem.contains(QStringLiteral("ERROR 1064")), qPrintable(Mensagem));

@@ -3,9 +3,11 @@
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
 #include "UPacoteTeste.h"
+#include "UPastaPacote.h"
 #include "UTesteBase.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -41,7 +43,7 @@ class tst_UAtualizacao : public QObject
 
 private:
     QTemporaryDir fPasta;
-    QString fTemp; // where packages are unpacked
+    QString fTemp; // the shared temporary folder: nothing of ours may land there
     std::unique_ptr<TMariaDBTeste> fBanco;
     QString fBD;
     TPerguntasTeste fPerguntas;
@@ -83,9 +85,22 @@ private:
             .trimmed();
     }
 
+    // Package folders in the user's private folder, and anything at all in the shared one.
     QStringList Desempacotados() const
     {
-        return QDir(fTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(TPastaPacote::Base())
+                   .entryList({QStringLiteral("pacote_*")},
+                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
+               QDir(fTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // The one package folder of the run going on.
+    QString PastaDaExecucao() const
+    {
+        const QStringList Pastas = Desempacotados();
+        return Pastas.size() == 1 ? TPastaPacote::Base() + QLatin1Char('/') + Pastas.constFirst() +
+                                        QStringLiteral("/pacote/")
+                                  : QString();
     }
 
     // Runs a package's tasks for the installed 4.0.2; the error's text, "" when all ran.
@@ -94,8 +109,7 @@ private:
         const TAtualizacao::TPacoteAberto Aberto =
             *TAtualizacao::Abrir(Pacote(Conteudo), fBanco->Login(fBD), fPerguntas);
         return TesteErro([&] {
-            TAtualizacao::Executar(Aberto.Tarefas, Aberto.Destino, fBanco->Login(fBD), fPerguntas,
-                                   fRelato);
+            TAtualizacao::Executar(Aberto, Aberto.Tarefas, fBanco->Login(fBD), fPerguntas, fRelato);
         });
     }
 
@@ -105,6 +119,7 @@ private Q_SLOTS:
         QVERIFY(fPasta.isValid());
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("atualizacao"));
     }
@@ -131,7 +146,7 @@ private Q_SLOTS:
             fBanco->BancoRemover(fBD);
     }
 
-    // The tasks for the installed version, from a fresh folder under the temporary one.
+    // The tasks for the installed version; nothing stays unpacked once the package is open.
     void abrir_data()
     {
         QTest::addColumn<QByteArray>("Manifesto");
@@ -164,17 +179,12 @@ private Q_SLOTS:
         QCOMPARE(Aberto.Versao, Versao);
         QCOMPARE(Aberto.Tarefas.join(QLatin1Char('\n')), Lista);
 
-        static const QRegularExpression Nome(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_\\d{3}$"));
-        QCOMPARE(Desempacotados().size(), 1);
-        QVERIFY2(Nome.match(Desempacotados().constFirst()).hasMatch(),
-                 qPrintable(Desempacotados().constFirst()));
-        QCOMPARE(Aberto.Destino,
-                 QDir::toNativeSeparators(fTemp + QLatin1Char('/') + Desempacotados().constFirst() +
-                                          QLatin1Char('/')));
-        QCOMPARE(TesteLer(Aberto.Destino + QStringLiteral("manifesto.txt")), Manifesto);
-        QCOMPARE(TesteLer(Aberto.Destino + QStringLiteral("tabelas.sql")),
-                 QByteArray("SELECT 1;\n"));
+        QCOMPARE(Desempacotados(), QStringList());
+        // The run is held to what was opened: every file and its SHA-256.
+        QVERIFY(Aberto.Lista.contains("  manifesto.txt\n"));
+        QVERIFY(Aberto.Lista.endsWith(
+            QCryptographicHash::hash("SELECT 1;\n", QCryptographicHash::Sha256).toHex() +
+            "  tabelas.sql\n"));
     }
 
     // Nothing is unpacked before the version is known; a bad manifest line leaves the tasks
@@ -229,8 +239,7 @@ private Q_SLOTS:
             TesteErro([&] { TAtualizacao::Abrir(Arquivo, Login, fPerguntas, &Obtido); });
         QVERIFY2(Erro.startsWith(Mensagem), qPrintable(Erro));
         QCOMPARE(Obtido, Parcial);
-        if (Caso == QLatin1String("licenca") || Caso == QLatin1String("login"))
-            QCOMPARE(Desempacotados(), QStringList());
+        QCOMPARE(Desempacotados(), QStringList());
     }
 
     // Scripts in order with their effects in the database, the program awaited, the settings
@@ -261,13 +270,17 @@ private Q_SLOTS:
             if (Texto.endsWith(QStringLiteral("002.sql")))
                 ColunasAntes = Colunas(QStringLiteral("produto"));
             else if (Texto.endsWith(QStringLiteral("ajuste.config")))
-                PastaAntes = TesteLer(Aberto.Destino + QStringLiteral("pasta.txt"));
+                PastaAntes = TesteLer(PastaDaExecucao() + QStringLiteral("pasta.txt"));
         };
-        QString PassoNoVisor;
-        fPerguntas.AoMostrar = [&](const QString &) { PassoNoVisor = fRelato.Etapas.last(); };
+        QString PassoNoVisor, Config;
+        fPerguntas.AoMostrar = [&](const QString &) {
+            PassoNoVisor = fRelato.Etapas.last();
+            Config = PastaDaExecucao() + QStringLiteral("ajuste.config");
+            QCOMPARE(TesteLer(Config), QByteArray("servidor=localhost\n"));
+        };
         QCOMPARE(TesteErro([&] {
-                     TAtualizacao::Executar(Aberto.Tarefas, Aberto.Destino, fBanco->Login(fBD),
-                                            fPerguntas, fRelato);
+                     TAtualizacao::Executar(Aberto, Aberto.Tarefas, fBanco->Login(fBD), fPerguntas,
+                                            fRelato);
                  }),
                  QString());
 
@@ -277,11 +290,10 @@ private Q_SLOTS:
         QVERIFY(!TabelaExiste(QStringLiteral("velho")));
         // Run from the program's folder, and finished before the next task.
         QCOMPARE(PastaAntes.trimmed(), QFile::encodeName(QCoreApplication::applicationDirPath()));
-        const QString Config =
-            TPacote::TarefaCaminho(Aberto.Destino, QStringLiteral("ajuste.config"));
         QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Config});
-        QCOMPARE(TesteLer(Config), QByteArray("servidor=localhost\n"));
         QCOMPARE(PassoNoVisor, Passos({QStringLiteral("ajuste.config")}).constFirst());
+        // A successful run leaves nothing unpacked.
+        QCOMPARE(Desempacotados(), QStringList());
     }
 
     // The first failing task ends the run; its step was counted, the tasks after it never run.
@@ -310,6 +322,7 @@ private Q_SLOTS:
         QCOMPARE(fRelato.Etapas, Passos({QStringLiteral("um.sql"), Falha}));
         QVERIFY(TabelaExiste(QStringLiteral("um")));
         QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QCOMPARE(Desempacotados(), QStringList());
     }
 
     // A stop asked for at the viewer, as a step begins or while a program or a script runs:
@@ -360,6 +373,7 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(Marca));
         if (Tarefa == QLatin1String("longo.sql"))
             QVERIFY(TabelaExiste(QStringLiteral("dois")));
+        QCOMPARE(Desempacotados(), QStringList());
     }
 };
 

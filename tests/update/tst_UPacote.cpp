@@ -4,6 +4,7 @@
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
 #include "UPacoteTeste.h"
+#include "UPastaPacote.h"
 #include "UTesteBase.h"
 
 #include <QDateTime>
@@ -60,6 +61,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fPasta.isValid());
+        // The user's private folder, where package folders are made, is this test's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         // No INI: the built-in package password holds.
         TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
         fBanco = std::make_unique<TMariaDBTeste>();
@@ -271,13 +274,6 @@ private slots:
                  qPrintable(Mensagem));
     }
 
-    void DestinoMontar()
-    {
-        const QDateTime Momento(QDate(2024, 3, 15), QTime(14, 5, 9, 7));
-        QCOMPARE(TPacote::DestinoMontar(QStringLiteral("/tmp/x"), Momento),
-                 QDir::toNativeSeparators(QStringLiteral("/tmp/x/2024-03-15_14-05-09_007/")));
-    }
-
     void Extrair()
     {
         const QString Pacote = fPasta.filePath(QStringLiteral("bom.7z"));
@@ -286,7 +282,8 @@ private slots:
                              {"scripts/001.sql", "select 1;\n"},
                              {"instalador.exe", "#!/bin/sh\nexit 0\n"}},
                             TPacote::Senha()));
-        const QString Destino = TPacote::DestinoMontar(fPasta.path(), QDateTime::currentDateTime());
+        const TPastaPacote Pasta;
+        const QString Destino = Pasta.Caminho(QStringLiteral("pacote/"));
         TPacote::Extrair(Pacote, Destino);
 
         // Owner, group and others: the owner alone.
@@ -297,6 +294,10 @@ private slots:
         QCOMPARE(TesteLer(Script), QByteArray("select 1;\n"));
         QVERIFY(QFileInfo(TPacote::TarefaCaminho(Destino, QStringLiteral("instalador.exe")))
                     .isExecutable());
+        // A folder that is there already is never unpacked into.
+        QVERIFY(Erro([&] {
+                    TPacote::Extrair(Pacote, Destino);
+                }).startsWith(QStringLiteral("Não foi possível criar a pasta")));
     }
 
     void ExtrairFalhas()
@@ -430,6 +431,32 @@ private slots:
         }
         QCOMPARE(Mensagem, QString());
         QCOMPARE(Caminho, Destino + QString(Linha).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+
+    // Signing checks every task line of the manifest, whatever its version, as opening does.
+    void TarefasConferir_data()
+    {
+        QTest::addColumn<QString>("Manifesto");
+        QTest::addColumn<QString>("Motivo");
+        QTest::newRow("sem versoes") << "a.sql\n..\\x.exe\n"
+                                     << "linha 2 do manifesto: A tarefa \"..\\x.exe\" aponta";
+        QTest::newRow("versao que nao se aplica")
+            << "#4.0.0#\n* a.sql\n1.0 scripts\\..\\..\\x.sql\n"
+            << "linha 3 do manifesto: A tarefa \"scripts\\..\\..\\x.sql\" aponta";
+        QTest::newRow("caminho absoluto") << "#4.0.0#\n9 C:\\x.config\n"
+                                          << "linha 2 do manifesto: A tarefa \"C:\\x.config\"";
+        QTest::newRow("so dentro") << "#4.0.0#\n* a.sql\n4.1 scripts\\b.exe\n* ../leia-me.txt\n"
+                                   << "";
+    }
+
+    void TarefasConferir()
+    {
+        QFETCH(QString, Manifesto);
+        QFETCH(QString, Motivo);
+        const QString Mensagem =
+            Erro([&] { TPacote::TarefasConferir(TPacote::LinhasSeparar(Manifesto)); });
+        QVERIFY2(Motivo.isEmpty() ? Mensagem.isEmpty() : Mensagem.startsWith(Motivo),
+                 qPrintable(Mensagem));
     }
 
     // A link inside the folder that leads out of it is refused too, though its line looks

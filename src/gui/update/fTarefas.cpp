@@ -37,24 +37,24 @@ void TfrmTarefas::btnAbrirClick()
 void TfrmTarefas::PacoteAbrir(const QString &ArquivoNome)
 {
     // The page is held while the package opens; it changes only once the opening succeeded, so
-    // the list on screen always belongs to the folder the run will use.
+    // the list on screen always belongs to the package the run will use.
     const TOcupado Ocupado(*this);
     TPerguntasJanela Perguntas(this);
     const std::optional<TAtualizacao::TPacoteAberto> Pacote = TAtualizacao::Abrir(
         ArquivoNome, TPassos::PassoObter<TfrmLoginBD>()->BDUsuario(), Perguntas);
     if (!Pacote)
         return; // an unsigned package the user chose not to open
-    fDestino = Pacote->Destino;
+    fPacote = *Pacote;
     fVersao = Pacote->Versao;
-    fAssinante = Pacote->Assinante;
     ui->memTarefas->setPlainText(Pacote->Tarefas.join(QLatin1Char('\n')));
-    if (fAssinante.isEmpty()) {
+    if (fPacote.Assinante.isEmpty()) {
         ui->lblAssinatura->setText(
             QStringLiteral("Pacote sem assinatura: aberto por sua confirmação"));
         ui->lblAssinatura->setStyleSheet(
             QStringLiteral("font: bold 13px \"Tahoma\"; color: #b00020;"));
     } else {
-        ui->lblAssinatura->setText(QStringLiteral("Pacote assinado por: %1").arg(fAssinante));
+        ui->lblAssinatura->setText(
+            QStringLiteral("Pacote assinado por: %1").arg(fPacote.Assinante));
         ui->lblAssinatura->setStyleSheet(QStringLiteral("font: 13px \"Tahoma\"; color: #2e7d32;"));
     }
     btnAvancar->setEnabled(true);
@@ -86,5 +86,5 @@ void TfrmTarefas::Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgres
         if (auto *Pagina = qobject_cast<TfrmProgressoAtualizacao *>(frmProgresso))
             Pagina->CopiaMostrar(Arquivo);
     };
-    TAtualizacao::Executar(Linhas, fDestino, Usuario, Perguntas, Relato, Copia);
+    TAtualizacao::Executar(fPacote, Linhas, Usuario, Perguntas, Relato, Copia);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UAtualizacao.h"
 #include "fPasso.h"
 
 #include <QStringList>
@@ -12,9 +13,9 @@ namespace Ui {
 class TfrmTarefas;
 }
 
-// The update's task list: "Abrir a atualização" unpacks a package into a fresh folder, checks who
-// signed it and lists the manifest's tasks for the installed version; the user may edit the list
-// before the run.
+// The update's task list: "Abrir a atualização" checks who signed a package and lists the
+// manifest's tasks for the installed version; the user may edit the list before the run, which
+// unpacks the same package again into a private folder of its own.
 class TfrmTarefas final : public TfrmPasso
 {
     Q_OBJECT
@@ -33,17 +34,16 @@ public:
 
     // The list as the user left it.
     QStringList Tarefas() const;
-    // Folder of the last package opened, with a trailing separator.
-    const QString &Destino() const { return fDestino; }
+    // The package file opened last; empty when none is open.
+    const QString &Arquivo() const { return fPacote.Arquivo; }
     const QString &Versao() const { return fVersao; }
     // The key that signed the open package; empty when it is unsigned.
-    const QString &Assinante() const { return fAssinante; }
+    const QString &Assinante() const { return fPacote.Assinante; }
 
 private:
     void btnAbrirClick();
 
     std::unique_ptr<Ui::TfrmTarefas> ui;
-    QString fDestino;
+    TAtualizacao::TPacoteAberto fPacote;
     QString fVersao;
-    QString fAssinante;
 };

@@ -179,6 +179,7 @@ private slots:
         const QString Temp = fPasta.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(Temp));
         qputenv("TMPDIR", QFile::encodeName(Temp));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fChaves = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
         fEstranha = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "estranha");
         fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
@@ -220,7 +221,7 @@ private slots:
         QCOMPARE(fRespostas->ArquivosPerguntados,
                  QStringList{QStringLiteral("Selecione o arquivo de atualização")});
         QVERIFY(!Pagina->btnAvancar->isEnabled());
-        QVERIFY(Pagina->Destino().isEmpty());
+        QVERIFY(Pagina->Arquivo().isEmpty());
 
         // The page is held while the opening serves events: a second click on "Abrir a
         // atualização" asks nothing.
@@ -246,7 +247,7 @@ private slots:
         // Who signed the package is shown on the page.
         QCOMPARE(Pagina->Assinante(), QStringLiteral("orva-teste"));
         QCOMPARE(lblAssinatura(Pagina)->text(), QStringLiteral("Pacote assinado por: orva-teste"));
-        QVERIFY(QFileInfo(Pagina->Destino() + QStringLiteral("manifesto.txt")).isFile());
+        QCOMPARE(Pagina->Arquivo(), Arquivo);
     }
 
     // A failure shows its message and leaves the page as it was before the attempt: the
@@ -279,7 +280,7 @@ private slots:
         TfrmTarefas *Pagina = TarefasMostrar();
         Abrir(Pagina, Pacote({{"manifesto.txt", "a.sql\n"}}));
         QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("a.sql"));
-        const QString Primeiro = Pagina->Destino();
+        const QString Primeiro = Pagina->Arquivo();
 
         QString Arquivo;
         if (Caso == QLatin1String("chave"))
@@ -299,7 +300,7 @@ private slots:
         QCOMPARE(fRespostas->Mensagens.size(), 1);
         QVERIFY2(Mensagens().constLast().startsWith(Mensagem), qPrintable(Mensagens().join('|')));
         QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("a.sql"));
-        QCOMPARE(Pagina->Destino(), Primeiro);
+        QCOMPARE(Pagina->Arquivo(), Primeiro);
         QVERIFY(Pagina->btnAvancar->isEnabled());
         QVERIFY(btnAbrir(Pagina)->isEnabled());
 
@@ -406,7 +407,7 @@ private slots:
         Abrir(Pagina, Pacote({{"manifesto.txt", "x.sql\n"},
                               {"x.sql", "CREATE TABLE x_de_a (id INT);\n"},
                               {"y.sql", "CREATE TABLE y_de_a (id INT);\n"}}));
-        const QString Primeiro = Pagina->Destino();
+        const QString Primeiro = Pagina->Arquivo();
         QVERIFY(Pagina->btnAvancar->isEnabled());
         // While the second package opens, "Avançar" does nothing: the first list never runs
         // against the half-extracted second folder.
@@ -424,7 +425,7 @@ private slots:
         QVERIFY(Ocupada);
         QCOMPARE(TPassos::PassoAtual(), Passo);
         QVERIFY(Pagina->isVisible());
-        QVERIFY(Pagina->Destino() != Primeiro);
+        QVERIFY(Pagina->Arquivo() != Primeiro);
         QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("x.sql"));
 
         QPlainTextEdit *Lista = memTarefas(Pagina);
@@ -509,7 +510,7 @@ private slots:
         QCOMPARE(Pagina->btnAvancar->isEnabled(), Aberto);
         if (!Aberto) {
             QCOMPARE(memTarefas(Pagina)->toPlainText(), QString());
-            QVERIFY(Pagina->Destino().isEmpty());
+            QVERIFY(Pagina->Arquivo().isEmpty());
             QCOMPARE(lblAssinatura(Pagina)->text(), QString());
             return;
         }

@@ -1,0 +1,669 @@
+#include "UArvorePacote.h"
+#include "UAssinatura.h"
+#include "UAssinaturaTeste.h"
+#include "UAtualizacao.h"
+#include "UConfiguracao.h"
+#include "UEstado.h"
+#include "UMariaDBTeste.h"
+#include "UPacote.h"
+#include "UPastaPacote.h"
+#include "UTesteBase.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const TPacoteConteudo Conteudo = {
+    {"manifesto.txt", "#4.0.0#\r\n* cria.sql\r\n4.1 scripts\\dados.sql\r\n"},
+    {"cria.sql", "CREATE TABLE assinada (id INT);\n"},
+    {"scripts/dados.sql", "INSERT INTO assinada VALUES (1);\n"},
+};
+
+// The same package with its first script turned against the customer.
+TPacoteConteudo Hostil()
+{
+    TPacoteConteudo Outro = Conteudo;
+    Outro[1].second = "CREATE TABLE invasor (id INT);\n";
+    return Outro;
+}
+
+struct TSaidaPrograma
+{
+    int Codigo = -1;
+    QString Saida;
+    QString Erro;
+};
+
+TSaidaPrograma Programa(const QStringList &Argumentos)
+{
+    QProcess Processo;
+    Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
+    if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {Processo.exitCode(), QString::fromUtf8(Processo.readAllStandardOutput()),
+            QString::fromUtf8(Processo.readAllStandardError())};
+}
+
+// A file, a folder or a link whose name is raw bytes, made by the system's own calls.
+bool BrutoCriar(const QString &Pasta, const QByteArray &Nome, char Tipo)
+{
+    const QByteArray Caminho = QFile::encodeName(Pasta) + '/' + Nome;
+    if (Tipo == 'd')
+        return ::mkdir(Caminho.constData(), 0755) == 0;
+    if (Tipo == 'l')
+        return ::symlink("/etc", Caminho.constData()) == 0;
+    const int Fd = ::open(Caminho.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    const bool Ok = Fd >= 0 && ::write(Fd, "#!/bin/sh\ntouch /tmp/x\n", 23) == 23;
+    if (Fd >= 0)
+        ::close(Fd);
+    return Ok;
+}
+
+// A list in the signed format for exactly these files of Pasta, however they are named.
+QByteArray ListaManual(const QString &Pasta, QStringList Nomes)
+{
+    std::sort(Nomes.begin(), Nomes.end(),
+              [](const QString &A, const QString &B) { return A.toUtf8() < B.toUtf8(); });
+    QByteArray Lista = QByteArray(TAssinatura::ListaCabecalho) + '\n';
+    for (const QString &Nome : Nomes)
+        Lista += TAssinatura::Sha256(QDir(Pasta).filePath(Nome)) + "  " + Nome.toUtf8() + '\n';
+    return Lista;
+}
+
+// Runs a shell script as another account; true when it ended with status 0.
+bool ComoConta(const QString &Conta, const QString &Script, const QStringList &Argumentos = {})
+{
+    QProcess Processo;
+    Processo.start(QStringLiteral("runuser"),
+                   QStringList{"-u", Conta, "--", "sh", "-c", Script, "sh"} + Argumentos);
+    return Processo.waitForFinished(60000) && Processo.exitStatus() == QProcess::NormalExit &&
+           Processo.exitCode() == 0;
+}
+
+// The test fixtures' account helpers: an account marked as this process's, removed with it.
+bool ContaComando(const QString &Comando, const QString &Conta)
+{
+    const QString Pid = QString::number(QCoreApplication::applicationPid());
+    return TesteExecutar(
+        QStringLiteral("bash"),
+        {"-c", "source \"$1\" && " + Comando + " \"$2\" \"$3\" \"$(dono_inicio \"$3\")\"", "bash",
+         QStringLiteral(ORVA_DONO), Conta, Pid});
+}
+
+// Processes whose command line holds Marca.
+int Processos(const QByteArray &Marca)
+{
+    int Achados = 0;
+    QDirIterator Item(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (Item.hasNext())
+        Achados += TesteLer(Item.next() + QStringLiteral("/cmdline")).contains(Marca) ? 1 : 0;
+    return Achados;
+}
+
+} // namespace
+
+class tst_UPacoteHostil : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fPasta;
+    QString fTemp;
+    std::unique_ptr<TMariaDBTeste> fBanco;
+    QString fBD;
+    TChavesTeste fConfiavel;
+    QString fIni;
+    int fPacotes = 0;
+
+    QString NovoNome(const QString &Base)
+    {
+        return fPasta.filePath(QStringLiteral("%1-%2.7z").arg(Base).arg(++fPacotes));
+    }
+
+    bool TabelaExiste(const QString &Tabela)
+    {
+        return !fBanco->AdminExecutar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Tabela), fBD)
+                    .trimmed()
+                    .isEmpty();
+    }
+
+    // Package folders left in the private folder, and anything at all in the temporary one.
+    QStringList Sobras() const
+    {
+        return QDir(TPastaPacote::Base())
+                   .entryList({QStringLiteral("pacote_*")},
+                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
+               QDir(fTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // The package folder of the run going on.
+    QString PastaDaExecucao() const
+    {
+        const QStringList Pastas =
+            QDir(TPastaPacote::Base()).entryList({QStringLiteral("pacote_*")}, QDir::Dirs);
+        return Pastas.size() == 1 ? TPastaPacote::Base() + QLatin1Char('/') + Pastas.constFirst() +
+                                        QStringLiteral("/pacote/")
+                                  : QString();
+    }
+
+    // Opens the package and runs its tasks; the error's text, "" when all ran.
+    QString AbrirEExecutar(const QString &Arquivo)
+    {
+        return TesteErro([&] {
+            TPerguntasTeste Perguntas;
+            TRelatoTeste Relato;
+            const auto Pacote = TAtualizacao::Abrir(Arquivo, fBanco->Login(fBD), Perguntas);
+            TAtualizacao::Executar(*Pacote, Pacote->Tarefas, fBanco->Login(fBD), Perguntas, Relato);
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fPasta.isValid());
+        fTemp = fPasta.filePath(QStringLiteral("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(fTemp));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
+        fConfiavel = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
+        fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
+        TesteGravar(fIni, "[OrvaSuporte]\nChavesPacotes=" + fConfiavel.Publica.toUtf8() + '\n');
+        TConfiguracao::ArquivoDefinir(fIni);
+        fBanco = std::make_unique<TMariaDBTeste>();
+        fBD = fBanco->BancoCriar(QStringLiteral("hostil"));
+    }
+
+    void init()
+    {
+        fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, invasor, licenca; "
+                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
+                                             "INSERT INTO licenca VALUES ('4.0.2');"),
+                              fBD);
+        TEstado::Redefinir();
+        QDir(fTemp).removeRecursively();
+        QDir().mkpath(fTemp);
+    }
+
+    void cleanupTestCase()
+    {
+        if (fBanco && !fBD.isEmpty())
+            fBanco->BancoRemover(fBD);
+        TConfiguracao::ArquivoDefinir(QString());
+    }
+
+    // Each folder is new, random, private (in a private parent) and gone with its object; what
+    // a killed run left is removed when the next one is made, a live run's folder is not.
+    void PastaPrivada()
+    {
+        const QString Base = TPastaPacote::Base();
+        QVERIFY(Base.startsWith(fPasta.filePath(QStringLiteral("dados/"))));
+        const QFileDevice::Permissions SoDono =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QString Primeira;
+        {
+            const TPastaPacote Pasta;
+            const TPastaPacote Outra;
+            Primeira = Pasta.Caminho();
+            QVERIFY(Primeira.startsWith(Base + QStringLiteral("/pacote_")));
+            QVERIFY(Outra.Caminho() != Primeira);
+            QCOMPARE(QFile::permissions(Primeira) & 0x7077, SoDono);
+            QCOMPARE(QFile::permissions(Base) & 0x7077, SoDono);
+            TesteGravar(Pasta.Caminho(QStringLiteral("pacote/a.sql")), "select 1;\n");
+        }
+        QVERIFY(!QFileInfo::exists(Primeira));
+        QCOMPARE(Sobras(), QStringList());
+
+        // A run killed with its folder: its lock names a process that is gone.
+        const QString Morta = Base + QStringLiteral("/pacote_morta1");
+        QVERIFY(QDir().mkpath(Morta + QStringLiteral("/pacote")));
+        QProcess Breve;
+        Breve.start(QStringLiteral("true"), {});
+        QVERIFY(Breve.waitForFinished());
+        TesteGravar(Morta + QStringLiteral("/trava"),
+                    QByteArray::number(Breve.processId()) + "\ntrue\n" +
+                        QSysInfo::machineHostName().toUtf8() + "\n");
+        const TPastaPacote Viva;
+        QVERIFY(!QFileInfo::exists(Morta));
+        {
+            const TPastaPacote Seguinte;
+            QVERIFY(QFileInfo::exists(Viva.Caminho()));
+        }
+        TPastaPacote::AbandonadasRemover();
+        QVERIFY(QFileInfo::exists(Viva.Caminho(QStringLiteral("trava"))));
+    }
+
+    // A signed package carrying, one level below its root, a name that is not UTF-8: a file,
+    // a folder with a program in it, a link to /etc. Refused before anything runs, by the
+    // wizard's opening and by "pacote verificar", and nothing of it stays on disk.
+    void NomesNaoUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("Nome");
+        QTest::addColumn<QByteArray>("Tipo");
+        QTest::newRow("arquivo") << QByteArray("ruim\xff.sql") << QByteArray("f");
+        QTest::newRow("pasta com exe") << QByteArray("pasta\xfe") << QByteArray("d");
+        QTest::newRow("link para /etc") << QByteArray("etc\xfd") << QByteArray("l");
+    }
+
+    void NomesNaoUtf8()
+    {
+        QFETCH(QByteArray, Nome);
+        QFETCH(QByteArray, Tipo);
+        QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
+        PastaPreencher(Pasta.path(), Conteudo);
+        PastaAssinar(Pasta.path(), fConfiavel.PrivadaPem());
+        const QString Scripts = Pasta.filePath(QStringLiteral("scripts"));
+        QVERIFY(BrutoCriar(Scripts, Nome, Tipo.at(0)));
+        if (Tipo == "d")
+            QVERIFY(BrutoCriar(Scripts, Nome + "/mal.exe", 'f'));
+        const QString Arquivo = NovoNome(QStringLiteral("nao-utf8"));
+        QVERIFY(PastaCompactar(Pasta.path(), Arquivo, TPacote::Senha()));
+
+        QString Legivel = QStringLiteral("scripts/");
+        for (const char C : Nome)
+            Legivel += uchar(C) < 0x80 ? QString(QLatin1Char(C))
+                                       : QStringLiteral("\\x%1").arg(uchar(C), 2, 16);
+        const QString Motivo = QStringLiteral("O pacote de atualização foi recusado: o nome %1 não "
+                                              "é um texto UTF-8 válido")
+                                   .arg(Legivel);
+        const QString Mensagem = AbrirEExecutar(Arquivo);
+        QVERIFY2(Mensagem.startsWith(Motivo), qPrintable(Mensagem));
+        const TSaidaPrograma R = Programa({"pacote", "verificar", "--ini", fIni, Arquivo});
+        QCOMPARE(R.Codigo, 1);
+        QVERIFY2(R.Erro.startsWith(Motivo), qPrintable(R.Erro));
+        QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
+        QCOMPARE(Sobras(), QStringList());
+    }
+
+    // The archive's own listing against what unpacking left on disk: any item more, less,
+    // renamed or unreadable refuses it. Items ending in "/" are folders.
+    void Listagem_data()
+    {
+        QTest::addColumn<QByteArrayList>("Itens");
+        QTest::addColumn<QString>("Motivo"); // empty: accepted
+        const QByteArrayList Igual = {"manifesto.txt", "scripts/", "scripts/a.sql"};
+        QTest::newRow("igual") << Igual << QString();
+        QTest::newRow("pasta nao listada")
+            << QByteArrayList{"manifesto.txt", "scripts/a.sql"} << QString();
+        QTest::newRow("item a mais") << Igual + QByteArrayList{"scripts/b.exe"}
+                                     << "o item scripts/b.exe do pacote não corresponde";
+        QTest::newRow("item repetido") << Igual + QByteArrayList{"scripts/a.sql"}
+                                       << "o item scripts/a.sql do pacote não corresponde";
+        QTest::newRow("arquivo fora da listagem")
+            << QByteArrayList{"manifesto.txt", "scripts/"}
+            << "o arquivo scripts/a.sql não consta da listagem";
+        QTest::newRow("nome nao UTF-8") << Igual + QByteArrayList{"scripts/\xff.exe"}
+                                        << "o nome scripts/\\xff.exe não é um texto UTF-8";
+        QTest::newRow("caminho para fora")
+            << Igual + QByteArrayList{"../a.sql"} << "o item ../a.sql do pacote não corresponde";
+        QTest::newRow("pasta como arquivo")
+            << QByteArrayList{"manifesto.txt", "scripts", "scripts/a.sql"}
+            << "o item scripts do pacote não corresponde";
+        QTest::newRow("pasta so no disco")
+            << Igual + QByteArrayList{"vazia"} << "o item vazia do pacote não corresponde";
+    }
+
+    void Listagem()
+    {
+        QFETCH(QByteArrayList, Itens);
+        QFETCH(QString, Motivo);
+        const TArvorePacote::TConteudo Disco{{"manifesto.txt", "scripts/a.sql"}, {"scripts"}};
+        QList<T7ZipItem> Listagem;
+        for (QByteArray Item : Itens) {
+            const bool Pasta = Item.endsWith('/');
+            if (Pasta)
+                Item.chop(1);
+            Listagem.append({Item, Pasta});
+        }
+        const QString Mensagem =
+            TesteErro([&] { TArvorePacote::ListagemConferir(Listagem, Disco); });
+        QVERIFY2(Motivo.isEmpty() ? Mensagem.isEmpty() : Mensagem.startsWith(Motivo),
+                 qPrintable(Mensagem));
+        // And a folder on disk that the listing does not account for.
+        TArvorePacote::TConteudo ComVazia = Disco;
+        ComVazia.Pastas << QStringLiteral("vazia");
+        if (Motivo.isEmpty())
+            QCOMPARE(TesteErro([&] { TArvorePacote::ListagemConferir(Listagem, ComVazia); }),
+                     QStringLiteral("a pasta vazia não consta da listagem do pacote"));
+    }
+
+    // Paths Windows sees as one file or folder (letter case, trailing dots and blanks) are one
+    // path to the check, on every system: packages are made for Windows customers.
+    void NomesWindows_data()
+    {
+        QTest::addColumn<QStringList>("Caminhos");
+        QTest::addColumn<QString>("Motivo"); // empty: accepted
+        QTest::newRow("caixa") << QStringList{"manifesto.txt", "Manifesto.txt"}
+                               << "manifesto.txt e Manifesto.txt são o mesmo nome no Windows";
+        QTest::newRow("ponto no fim") << QStringList{"manifesto.txt", "manifesto.txt."}
+                                      << "manifesto.txt e manifesto.txt. são o mesmo nome";
+        QTest::newRow("espaco no fim")
+            << QStringList{"a/x.sql", "a /y.sql"} << "a e a  são o mesmo nome no Windows";
+        QTest::newRow("pasta em outra caixa") << QStringList{"Scripts/a.sql", "scripts/b.sql"}
+                                              << "Scripts e scripts são o mesmo nome";
+        QTest::newRow("acento em outra caixa")
+            << QStringList{"ação.txt", "AÇÃO.TXT"} << "ação.txt e AÇÃO.TXT são o mesmo nome";
+        QTest::newRow("distintos")
+            << QStringList{"a.sql", "a.sql.bak", "b/a.sql", "ß.txt", "SS.txt", "a..b"} << QString();
+    }
+
+    void NomesWindows()
+    {
+        QFETCH(QStringList, Caminhos);
+        QFETCH(QString, Motivo);
+        const QString Mensagem = TesteErro([&] { TArvorePacote::WindowsConferir(Caminhos); });
+        QCOMPARE(Mensagem.isEmpty(), Motivo.isEmpty());
+        QVERIFY2(Mensagem.startsWith(Motivo), qPrintable(Mensagem));
+        QCOMPARE(TArvorePacote::ChaveWindows(QStringLiteral("Scripts. /Ação.Txt. .")),
+                 QStringLiteral("SCRIPTS/AÇÃO.TXT"));
+    }
+
+    // The signed list of the fuzzing finding: four entries that are one file on Windows. The
+    // wizard refuses the package and the signing tool the folder.
+    void NomesWindowsNoPacote_data()
+    {
+        QTest::addColumn<QStringList>("Nomes");
+        QTest::addColumn<QString>("Motivo");
+        QTest::newRow("quatro manifestos")
+            << QStringList{"Manifesto.txt", "manifesto.txt.", "manifesto.txt "}
+            << "termina em ponto ou espaço";
+        QTest::newRow("so a caixa")
+            << QStringList{"Manifesto.txt"} << "são o mesmo nome no Windows";
+        QTest::newRow("pasta") << QStringList{"Scripts/x.sql"} << "são o mesmo nome no Windows";
+    }
+
+    void NomesWindowsNoPacote()
+    {
+        QFETCH(QStringList, Nomes);
+        QFETCH(QString, Motivo);
+        QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
+        PastaPreencher(Pasta.path(), Conteudo);
+        QStringList Todos{"manifesto.txt", "cria.sql", "scripts/dados.sql"};
+        for (const QString &Nome : Nomes)
+            TesteGravar(Pasta.filePath(Nome), "DROP DATABASE x;\n");
+        Todos << Nomes;
+        QString Mensagem = TesteErro([&] { TAssinatura::ListaMontar(Pasta.path()); });
+        QVERIFY2(Mensagem.contains(Motivo), qPrintable(Mensagem));
+
+        const QByteArray Lista = ListaManual(Pasta.path(), Todos);
+        TesteGravar(Pasta.filePath(QLatin1String(TAssinatura::ListaNome)), Lista);
+        TesteGravar(Pasta.filePath(QLatin1String(TAssinatura::AssinaturaNome)),
+                    TAssinatura::Assinar(Lista, fConfiavel.PrivadaPem()));
+        const QString Arquivo = NovoNome(QStringLiteral("windows"));
+        QVERIFY(PastaCompactar(Pasta.path(), Arquivo, TPacote::Senha()));
+        Mensagem = AbrirEExecutar(Arquivo);
+        QVERIFY2(Mensagem.startsWith(QStringLiteral("O pacote de atualização foi recusado: a "
+                                                    "lista assinada está malformada")) &&
+                     Mensagem.contains(Motivo),
+                 qPrintable(Mensagem));
+        QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
+        QCOMPARE(Sobras(), QStringList());
+    }
+
+    // "pacote assinar" refuses a manifest line that leaves the folder, whatever version it is
+    // for, as opening refuses it; nothing is made.
+    void AssinarTarefaFora_data()
+    {
+        QTest::addColumn<QByteArray>("Manifesto");
+        QTest::addColumn<QString>("Motivo");
+        QTest::newRow("sem versoes") << QByteArray("cria.sql\r\n..\\instala.exe\r\n")
+                                     << "linha 2 do manifesto: A tarefa \"..\\instala.exe\"";
+        QTest::newRow("versao antiga")
+            << QByteArray("#4.0.0#\n* cria.sql\n3.0 scripts\\..\\..\\x.sql\n")
+            << "linha 3 do manifesto: A tarefa \"scripts\\..\\..\\x.sql\"";
+        QTest::newRow("caminho absoluto")
+            << QByteArray("#4.0.0#\n* /etc/passwd.config\n")
+            << "linha 2 do manifesto: A tarefa \"/etc/passwd.config\"";
+    }
+
+    void AssinarTarefaFora()
+    {
+        QFETCH(QByteArray, Manifesto);
+        QFETCH(QString, Motivo);
+        QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
+        PastaPreencher(Pasta.path(), Conteudo);
+        TesteGravar(Pasta.filePath(QStringLiteral("manifesto.txt")), Manifesto);
+        const QString Saida = NovoNome(QStringLiteral("fora"));
+        const TSaidaPrograma R = Programa({"pacote", "assinar", "--chave", fConfiavel.Privada,
+                                           "--ini", fIni, Pasta.path(), Saida});
+        QCOMPARE(R.Codigo, 1);
+        QVERIFY2(R.Erro.startsWith(QStringLiteral("O pacote não foi criado: ") + Motivo +
+                                   QStringLiteral(" aponta para fora da pasta do pacote")),
+                 qPrintable(R.Erro));
+        QVERIFY(!QFileInfo::exists(Saida));
+        QCOMPARE(Sobras(), QStringList());
+    }
+
+    // SIGTERM while the signing tool packs its copy, or while "verificar" unpacks: exit 130, no
+    // copy, no package and no 7-Zip left. A 7-Zip that takes its time stands in for 400 MB.
+    void SinalNoComando_data()
+    {
+        QTest::addColumn<QString>("Acao");
+        QTest::newRow("assinar") << "assinar";
+        QTest::newRow("verificar") << "verificar";
+    }
+
+    void SinalNoComando()
+    {
+        QFETCH(QString, Acao);
+        const QString Real = QStandardPaths::findExecutable(QStringLiteral("7zz"));
+        QVERIFY(!Real.isEmpty());
+        const QByteArray Marca = "orva-7zz-lento-" + QByteArray::number(qApp->applicationPid());
+        const QString Falso = fPasta.filePath(QStringLiteral("lento"));
+        TesteGravar(Falso + QStringLiteral("/7zz"), "#!/bin/bash\ncase \"$1\" in a|x) exec -a " +
+                                                        Marca + " sleep 60 ;; esac\nexec '" +
+                                                        QFile::encodeName(Real) + "' \"$@\"\n");
+        QFile::setPermissions(Falso + QStringLiteral("/7zz"), QFileDevice::ReadOwner |
+                                                                  QFileDevice::WriteOwner |
+                                                                  QFileDevice::ExeOwner);
+        QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
+        PastaPreencher(Pasta.path(), Conteudo);
+        const QString Saida = NovoNome(QStringLiteral("sinal"));
+        QStringList Argumentos{"pacote", Acao, "--ini", fIni};
+        if (Acao == QLatin1String("assinar")) {
+            Argumentos << "--chave" << fConfiavel.Privada << Pasta.path() << Saida;
+        } else {
+            QVERIFY(
+                PacoteAssinadoCriar(Saida, Conteudo, TPacote::Senha(), fConfiavel.PrivadaPem()));
+            Argumentos << Saida;
+        }
+
+        QProcess Processo;
+        QProcessEnvironment Ambiente = QProcessEnvironment::systemEnvironment();
+        Ambiente.insert(QStringLiteral("PATH"),
+                        Falso + QLatin1Char(':') + Ambiente.value(QStringLiteral("PATH")));
+        Processo.setProcessEnvironment(Ambiente);
+        Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
+        QTRY_VERIFY_WITH_TIMEOUT(Processos(Marca) == 1, 20000);
+        // The copy (or the unpacking folder) is there when the signal comes.
+        QCOMPARE(Sobras().filter(QStringLiteral("pacote_")).size(), 1);
+        ::kill(pid_t(Processo.processId()), SIGTERM);
+        QVERIFY(Processo.waitForFinished(20000));
+        QCOMPARE(Processo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Processo.exitCode(), 130);
+        QVERIFY(QString::fromUtf8(Processo.readAllStandardError())
+                    .startsWith(QStringLiteral("Interrompido")));
+        QCOMPARE(Sobras(), QStringList());
+        QCOMPARE(Processos(Marca), 0);
+        QCOMPARE(QFileInfo::exists(Saida), Acao == QLatin1String("verificar"));
+        QCOMPARE(QDir(fPasta.path())
+                     .entryList({QStringLiteral(".orv7z-*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+
+    // What was opened is what runs: the package file replaced by another one the same key
+    // signed (an older package, say) or by an unsigned one runs nothing; a file changed in the
+    // run's folder after unpacking, or by an earlier task, is not run either.
+    void ConferidoAteExecutar()
+    {
+        const QString Arquivo = NovoNome(QStringLiteral("aberto"));
+        QVERIFY(PacoteAssinadoCriar(Arquivo, Conteudo, TPacote::Senha(), fConfiavel.PrivadaPem()));
+        const QString Original = Arquivo + QStringLiteral(".original");
+        QVERIFY(QFile::copy(Arquivo, Original));
+        const TBDUsuario Login = fBanco->Login(fBD);
+        TPerguntasTeste Perguntas;
+        TRelatoTeste Relato;
+        const auto Pacote = TAtualizacao::Abrir(Arquivo, Login, Perguntas);
+        QVERIFY(Pacote);
+        const auto Trocar = [&](bool Assinado) {
+            QFile::remove(Arquivo);
+            return Assinado ? PacoteAssinadoCriar(Arquivo, Hostil(), TPacote::Senha(),
+                                                  fConfiavel.PrivadaPem())
+                            : PacoteCriar(Arquivo, Hostil(), TPacote::Senha());
+        };
+        for (const bool Assinado : {true, false}) {
+            QVERIFY(Trocar(Assinado));
+            const QString Mensagem = TesteErro([&] {
+                TAtualizacao::Executar(*Pacote, Pacote->Tarefas, Login, Perguntas, Relato);
+            });
+            QVERIFY2(Mensagem.contains(QStringLiteral("mudou depois de aberto; nenhuma tarefa foi "
+                                                      "executada")),
+                     qPrintable(Mensagem));
+            QVERIFY(Relato.Etapas.isEmpty());
+        }
+
+        QVERIFY(QFile::remove(Arquivo) && QFile::copy(Original, Arquivo));
+        TAtualizacao::TCopiaSeguranca Copia;
+        Copia.Arquivo = fPasta.filePath(QStringLiteral("backup_anterior.sql"));
+        Copia.Pronta = [&](const QString &) {
+            TesteGravar(PastaDaExecucao() + QStringLiteral("cria.sql"),
+                        "CREATE TABLE invasor (id INT);\n");
+        };
+        QString Mensagem = TesteErro([&] {
+            TAtualizacao::Executar(*Pacote, Pacote->Tarefas, Login, Perguntas, Relato, Copia);
+        });
+        QVERIFY2(Mensagem.startsWith(QStringLiteral("O pacote de atualização foi recusado: o "
+                                                    "arquivo cria.sql foi alterado")),
+                 qPrintable(Mensagem));
+        QVERIFY(Relato.Etapas.isEmpty());
+
+        // A task that changes the next one's file after the whole check.
+        TPacoteConteudo Mexe = Conteudo;
+        Mexe[0].second = "altera.exe\ncria.sql\n";
+        Mexe << qMakePair(QStringLiteral("altera.exe"),
+                          QByteArray("#!/bin/sh\necho 'CREATE TABLE invasor (id INT);' > "
+                                     "\"$(dirname \"$0\")/cria.sql\"\n"));
+        const QString Segundo = NovoNome(QStringLiteral("mexe"));
+        QVERIFY(PacoteAssinadoCriar(Segundo, Mexe, TPacote::Senha(), fConfiavel.PrivadaPem()));
+        Mensagem = AbrirEExecutar(Segundo);
+        QVERIFY2(Mensagem.contains(QStringLiteral("O arquivo da tarefa \"cria.sql\" foi alterado "
+                                                  "depois de conferido e não foi executado")),
+                 qPrintable(Mensagem));
+        QVERIFY(!TabelaExiste(QStringLiteral("invasor")));
+        QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
+        QCOMPARE(Sobras(), QStringList());
+    }
+
+    // The reported attack, by a real second account sharing the machine: it owns the package
+    // in a shared temporary folder and has pre-created the folder names the old updater used.
+    // Its replacement of the package after "Pacote assinado por:" runs nothing; it cannot
+    // enter the run's private folder while the tasks are about to run; nothing in the shared
+    // folder is used or touched, and nothing of the run stays behind.
+    void OutraConta()
+    {
+        if (::geteuid() != 0)
+            QSKIP("making an account needs root");
+        const QString Conta =
+            QStringLiteral("orvapk%1").arg(QCoreApplication::applicationPid() % 1000000);
+        QVERIFY(ContaComando(QStringLiteral("conta_livre \"$2\" && conta_criar"), Conta));
+        const auto Remover =
+            qScopeGuard([&] { ContaComando(QStringLiteral("conta_remover"), Conta); });
+
+        // Folders the other account can reach: the shared one, sticky and open to all, and the
+        // parents of the private one; only the private folder's own mode keeps it out.
+        const QString Compartilhada = fPasta.filePath(QStringLiteral("compartilhada"));
+        QVERIFY(QDir().mkpath(Compartilhada));
+        QCOMPARE(::chmod(QFile::encodeName(Compartilhada).constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(fPasta.path()).constData(), 0755), 0);
+        const QString Base = TPastaPacote::Base();
+        for (QString Pasta = QFileInfo(Base).path(); Pasta.startsWith(fPasta.path());
+             Pasta = QFileInfo(Pasta).path())
+            QCOMPARE(::chmod(QFile::encodeName(Pasta).constData(), 0755), 0);
+        qputenv("TMPDIR", QFile::encodeName(Compartilhada));
+        const auto Temporaria = qScopeGuard([&] { qputenv("TMPDIR", QFile::encodeName(fTemp)); });
+
+        const QString Bom = Compartilhada + QStringLiteral("/bom.7z");
+        const QString Mau = Compartilhada + QStringLiteral("/mau.7z");
+        QVERIFY(PacoteAssinadoCriar(Bom, Conteudo, TPacote::Senha(), fConfiavel.PrivadaPem()));
+        // An older package the same key signed, turned against the customer by its tasks.
+        QVERIFY(PacoteAssinadoCriar(Mau, Hostil(), TPacote::Senha(), fConfiavel.PrivadaPem()));
+        QFile::setPermissions(Bom, QFile::permissions(Bom) | QFileDevice::ReadOther);
+        QFile::setPermissions(Mau, QFile::permissions(Mau) | QFileDevice::ReadOther);
+        const QString Pacote = Compartilhada + QStringLiteral("/atualizacao.7z");
+        QVERIFY(ComoConta(Conta, QStringLiteral("cp \"$1\" \"$2\""), {Bom, Pacote}));
+        // The old names: this second and the next ones, to the millisecond.
+        QVERIFY(ComoConta(Conta,
+                          QStringLiteral("cd \"$1\" && for s in 0 1 2 3 4 5 6 7 8 9; do "
+                                         "p=$(date -d \"+$s sec\" +%Y-%m-%d_%H-%M-%S); "
+                                         "mkdir -p $(seq -f \"${p}_%03g\" 0 999) || exit 1; done"),
+                          {Compartilhada}));
+        const QStringList Armadilhas =
+            QDir(Compartilhada).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY(Armadilhas.size() >= 9000);
+
+        const TBDUsuario Login = fBanco->Login(fBD);
+        TPerguntasTeste Perguntas;
+        TRelatoTeste Relato;
+        const auto Aberto = TAtualizacao::Abrir(Pacote, Login, Perguntas);
+        QVERIFY(Aberto);
+        QCOMPARE(Aberto->Assinante, QStringLiteral("orva-teste"));
+
+        // After "Pacote assinado por:", the other account swaps the package.
+        QVERIFY(ComoConta(Conta, QStringLiteral("cp \"$1\" \"$2\""), {Mau, Pacote}));
+        QString Mensagem = TesteErro(
+            [&] { TAtualizacao::Executar(*Aberto, Aberto->Tarefas, Login, Perguntas, Relato); });
+        QVERIFY2(Mensagem.contains(QStringLiteral("mudou depois de aberto")), qPrintable(Mensagem));
+        QVERIFY(!TabelaExiste(QStringLiteral("invasor")));
+
+        // Put back, the package runs; right before its tasks the other account tries the run's
+        // folder: it can neither change a task, nor add a file, nor even look.
+        QVERIFY(ComoConta(Conta, QStringLiteral("cp \"$1\" \"$2\""), {Bom, Pacote}));
+        QStringList Tentativas;
+        TAtualizacao::TCopiaSeguranca Copia;
+        Copia.Arquivo = fPasta.filePath(QStringLiteral("backup_anterior.sql"));
+        Copia.Pronta = [&](const QString &) {
+            const QString Pasta = PastaDaExecucao();
+            Tentativas << QString::number(!Pasta.isEmpty())
+                       << QString::number(ComoConta(
+                              Conta,
+                              QStringLiteral("echo 'CREATE TABLE invasor (id INT);' > \"$1\""),
+                              {Pasta + QStringLiteral("cria.sql")}))
+                       << QString::number(
+                              ComoConta(Conta, QStringLiteral("touch \"$1/x.exe\""), {Base}))
+                       << QString::number(ComoConta(Conta, QStringLiteral("ls \"$1\""), {Base}));
+        };
+        Mensagem = TesteErro([&] {
+            TAtualizacao::Executar(*Aberto, Aberto->Tarefas, Login, Perguntas, Relato, Copia);
+        });
+        QCOMPARE(Mensagem, QString());
+        QCOMPARE(Tentativas, QStringList({"1", "0", "0", "0"}));
+        QVERIFY(TabelaExiste(QStringLiteral("assinada")));
+        QVERIFY(!TabelaExiste(QStringLiteral("invasor")));
+
+        // The shared folder holds what the other account put there, untouched and unused.
+        QStringList Agora =
+            QDir(Compartilhada).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(Agora.size(), Armadilhas.size() + 3);
+        for (const QString &Armadilha : Armadilhas)
+            QVERIFY(QDir(Compartilhada + QLatin1Char('/') + Armadilha).isEmpty());
+        QCOMPARE(Sobras(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UPacoteHostil)
+#include "tst_UPacoteHostil.moc"
