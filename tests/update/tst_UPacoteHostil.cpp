@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -144,12 +145,18 @@ private:
                     .isEmpty();
     }
 
-    // Package folders left in the private folder, and anything at all in the temporary one.
+    // Package folders left in the private folders (this test's and the program's, under the
+    // same XDG_DATA_HOME), and anything at all in the temporary one.
     QStringList Sobras() const
     {
-        return QDir(TPastaPacote::Base())
-                   .entryList({QStringLiteral("pacote_*")},
-                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
+        QStringList Achadas;
+        QDirIterator Item(fPasta.filePath(QStringLiteral("dados")),
+                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+        while (Item.hasNext())
+            if (Item.next(), Item.fileName().startsWith(QStringLiteral("pacote_")))
+                Achadas << Item.fileName();
+        return Achadas +
                QDir(fTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
@@ -229,15 +236,25 @@ private slots:
         QVERIFY(!QFileInfo::exists(Primeira));
         QCOMPARE(Sobras(), QStringList());
 
-        // A run killed with its folder: its lock names a process that is gone.
+        // A run killed with its folder: its lock, as QLockFile writes it, names a process that
+        // is gone.
         const QString Morta = Base + QStringLiteral("/pacote_morta1");
         QVERIFY(QDir().mkpath(Morta + QStringLiteral("/pacote")));
+        QByteArray Trava;
+        {
+            QLockFile Propria(Morta + QStringLiteral("/trava"));
+            QVERIFY(Propria.tryLock(0));
+            Trava = TesteLer(Morta + QStringLiteral("/trava"));
+        }
         QProcess Breve;
-        Breve.start(QStringLiteral("true"), {});
+        Breve.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(Breve.waitForStarted());
+        const qint64 Morto = Breve.processId();
+        Breve.kill();
         QVERIFY(Breve.waitForFinished());
-        TesteGravar(Morta + QStringLiteral("/trava"),
-                    QByteArray::number(Breve.processId()) + "\ntrue\n" +
-                        QSysInfo::machineHostName().toUtf8() + "\n");
+        Trava = QByteArray::number(Morto) + Trava.mid(Trava.indexOf('\n'));
+        TesteGravar(Morta + QStringLiteral("/trava"), Trava);
+        QFile::setPermissions(Morta + QStringLiteral("/pacote"), QFileDevice::ReadOwner);
         const TPastaPacote Viva;
         QVERIFY(!QFileInfo::exists(Morta));
         {
@@ -265,6 +282,9 @@ private slots:
         QFETCH(QByteArray, Nome);
         QFETCH(QByteArray, Tipo);
         QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
+        // Qt's own removal skips the names this test makes.
+        Pasta.setAutoRemove(false);
+        const auto Apagar = qScopeGuard([&] { TesteExecutar("rm", {"-rf", Pasta.path()}); });
         PastaPreencher(Pasta.path(), Conteudo);
         PastaAssinar(Pasta.path(), fConfiavel.PrivadaPem());
         const QString Scripts = Pasta.filePath(QStringLiteral("scripts"));
