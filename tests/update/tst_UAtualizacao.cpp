@@ -306,8 +306,8 @@ private Q_SLOTS:
         QTest::newRow("exe com codigo 3")
             << "falha.exe"
             << "A atualização falha.exe terminou com o código de saída 3";
-        QTest::newRow("exe que nao inicia") << "falta.exe"
-                                            << "Não foi possível executar o programa";
+        QTest::newRow("exe que falta") << "falta.exe"
+                                       << "O arquivo da tarefa \"falta.exe\" não está no pacote";
     }
     void executarFalhas()
     {

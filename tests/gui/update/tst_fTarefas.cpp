@@ -285,9 +285,14 @@ private slots:
         QString Arquivo;
         if (Caso == QLatin1String("chave"))
             Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, TPacote::Senha(), &fEstranha);
-        else if (Caso == QLatin1String("fora"))
-            Arquivo = Pacote({{"manifesto.txt", "b.sql\nscripts\\..\\..\\x.exe\n"}});
-        else if (Caso == QLatin1String("senha"))
+        else if (Caso == QLatin1String("fora")) {
+            // The maker's tool refuses such a line: signed by hand.
+            QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
+            PastaPreencher(Pasta.path(), {{"manifesto.txt", "b.sql\nscripts\\..\\..\\x.exe\n"}});
+            PastaAssinar(Pasta.path(), fChaves.PrivadaPem());
+            Arquivo = fPasta.filePath(QStringLiteral("pacote%1.7z").arg(++fPacotes));
+            QVERIFY(PastaCompactar(Pasta.path(), Arquivo, TPacote::Senha()));
+        } else if (Caso == QLatin1String("senha"))
             Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}}, QStringLiteral("outra-senha-1"));
         else if (Caso == QLatin1String("versao"))
             Arquivo = Pacote({{"manifesto.txt", "#4.0.0#\n5 b.sql\n4.x.1 c.sql\n5 d.sql\n"}});
