@@ -1,124 +1,26 @@
-#include "UArvorePacote.h"
-#include "UAssinatura.h"
-#include "UAssinaturaTeste.h"
 #include "UAtualizacao.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
+#include "UPacoteHostilTeste.h"
 #include "UPastaPacote.h"
-#include "UTesteBase.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-const TPacoteConteudo Conteudo = {
-    {"manifesto.txt", "#4.0.0#\r\n* cria.sql\r\n4.1 scripts\\dados.sql\r\n"},
-    {"cria.sql", "CREATE TABLE assinada (id INT);\n"},
-    {"scripts/dados.sql", "INSERT INTO assinada VALUES (1);\n"},
-};
-
-// The same package with its first script turned against the customer.
-TPacoteConteudo Hostil()
-{
-    TPacoteConteudo Outro = Conteudo;
-    Outro[1].second = "CREATE TABLE invasor (id INT);\n";
-    return Outro;
-}
-
-struct TSaidaPrograma
-{
-    int Codigo = -1;
-    QString Saida;
-    QString Erro;
-};
-
-TSaidaPrograma Programa(const QStringList &Argumentos)
-{
-    QProcess Processo;
-    Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
-    if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {Processo.exitCode(), QString::fromUtf8(Processo.readAllStandardOutput()),
-            QString::fromUtf8(Processo.readAllStandardError())};
-}
-
-// A file, a folder or a link whose name is raw bytes, made by the system's own calls.
-bool BrutoCriar(const QString &Pasta, const QByteArray &Nome, char Tipo)
-{
-    const QByteArray Caminho = QFile::encodeName(Pasta) + '/' + Nome;
-    if (Tipo == 'd')
-        return ::mkdir(Caminho.constData(), 0755) == 0;
-    if (Tipo == 'l')
-        return ::symlink("/etc", Caminho.constData()) == 0;
-    const int Fd = ::open(Caminho.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
-    const bool Ok = Fd >= 0 && ::write(Fd, "#!/bin/sh\ntouch /tmp/x\n", 23) == 23;
-    if (Fd >= 0)
-        ::close(Fd);
-    return Ok;
-}
-
-// A list in the signed format for exactly these files of Pasta, however they are named.
-QByteArray ListaManual(const QString &Pasta, QStringList Nomes)
-{
-    std::sort(Nomes.begin(), Nomes.end(),
-              [](const QString &A, const QString &B) { return A.toUtf8() < B.toUtf8(); });
-    QByteArray Lista = QByteArray(TAssinatura::ListaCabecalho) + '\n';
-    for (const QString &Nome : Nomes)
-        Lista += TAssinatura::Sha256(QDir(Pasta).filePath(Nome)) + "  " + Nome.toUtf8() + '\n';
-    return Lista;
-}
-
-// Runs a shell script as another account; true when it ended with status 0.
-bool ComoConta(const QString &Conta, const QString &Script, const QStringList &Argumentos = {})
-{
-    QProcess Processo;
-    Processo.start(QStringLiteral("runuser"),
-                   QStringList{"-u", Conta, "--", "sh", "-c", Script, "sh"} + Argumentos);
-    return Processo.waitForFinished(60000) && Processo.exitStatus() == QProcess::NormalExit &&
-           Processo.exitCode() == 0;
-}
-
-// The test fixtures' account helpers: an account marked as this process's, removed with it.
-bool ContaComando(const QString &Comando, const QString &Conta)
-{
-    const QString Pid = QString::number(QCoreApplication::applicationPid());
-    return TesteExecutar(
-        QStringLiteral("bash"),
-        {"-c", "source \"$1\" && " + Comando + " \"$2\" \"$3\" \"$(dono_inicio \"$3\")\"", "bash",
-         QStringLiteral(ORVA_DONO), Conta, Pid});
-}
-
-// Processes whose command line holds Marca.
-int Processos(const QByteArray &Marca)
-{
-    int Achados = 0;
-    QDirIterator Item(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (Item.hasNext())
-        Achados += TesteLer(Item.next() + QStringLiteral("/cmdline")).contains(Marca) ? 1 : 0;
-    return Achados;
-}
-
-} // namespace
 
 class tst_UPacoteHostil : public QObject
 {
@@ -181,6 +83,30 @@ private:
         });
     }
 
+    // Folders another account can reach: the shared one, sticky and open to all, and the
+    // parents of the private folder; only the private folder's own mode keeps it out.
+    bool Alcancaveis(const QString &Compartilhada) const
+    {
+        bool Ok = QDir().mkpath(Compartilhada) &&
+                  ::chmod(QFile::encodeName(Compartilhada).constData(), 01777) == 0;
+        for (QString Pasta = QFileInfo(TPastaPacote::Base()).path();
+             Pasta.startsWith(fPasta.path()); Pasta = QFileInfo(Pasta).path())
+            Ok = Ok && ::chmod(QFile::encodeName(Pasta).constData(), 0755) == 0;
+        return Ok;
+    }
+
+    // The names the old updater unpacked into, pre-created by Conta in Pasta: this second and
+    // the next nine, to the millisecond.
+    static QStringList ArmadilhasCriar(const QString &Conta, const QString &Pasta)
+    {
+        ComoConta(Conta,
+                  QStringLiteral("cd \"$1\" && for s in 0 1 2 3 4 5 6 7 8 9; do "
+                                 "p=$(date -d \"+$s sec\" +%Y-%m-%d_%H-%M-%S); "
+                                 "mkdir -p $(seq -f \"${p}_%03g\" 0 999) || exit 1; done"),
+                  {Pasta});
+        return QDir(Pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -212,57 +138,6 @@ private slots:
         if (fBanco && !fBD.isEmpty())
             fBanco->BancoRemover(fBD);
         TConfiguracao::ArquivoDefinir(QString());
-    }
-
-    // Each folder is new, random, private (in a private parent) and gone with its object; what
-    // a killed run left is removed when the next one is made, a live run's folder is not.
-    void PastaPrivada()
-    {
-        const QString Base = TPastaPacote::Base();
-        QVERIFY(Base.startsWith(fPasta.filePath(QStringLiteral("dados/"))));
-        const QFileDevice::Permissions SoDono =
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-        QString Primeira;
-        {
-            const TPastaPacote Pasta;
-            const TPastaPacote Outra;
-            Primeira = Pasta.Caminho();
-            QVERIFY(Primeira.startsWith(Base + QStringLiteral("/pacote_")));
-            QVERIFY(Outra.Caminho() != Primeira);
-            QCOMPARE(QFile::permissions(Primeira) & 0x7077, SoDono);
-            QCOMPARE(QFile::permissions(Base) & 0x7077, SoDono);
-            TesteGravar(Pasta.Caminho(QStringLiteral("pacote/a.sql")), "select 1;\n");
-        }
-        QVERIFY(!QFileInfo::exists(Primeira));
-        QCOMPARE(Sobras(), QStringList());
-
-        // A run killed with its folder: its lock, as QLockFile writes it, names a process that
-        // is gone.
-        const QString Morta = Base + QStringLiteral("/pacote_morta1");
-        QVERIFY(QDir().mkpath(Morta + QStringLiteral("/pacote")));
-        QByteArray Trava;
-        {
-            QLockFile Propria(Morta + QStringLiteral("/trava"));
-            QVERIFY(Propria.tryLock(0));
-            Trava = TesteLer(Morta + QStringLiteral("/trava"));
-        }
-        QProcess Breve;
-        Breve.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-        QVERIFY(Breve.waitForStarted());
-        const qint64 Morto = Breve.processId();
-        Breve.kill();
-        QVERIFY(Breve.waitForFinished());
-        Trava = QByteArray::number(Morto) + Trava.mid(Trava.indexOf('\n'));
-        TesteGravar(Morta + QStringLiteral("/trava"), Trava);
-        QFile::setPermissions(Morta + QStringLiteral("/pacote"), QFileDevice::ReadOwner);
-        const TPastaPacote Viva;
-        QVERIFY(!QFileInfo::exists(Morta));
-        {
-            const TPastaPacote Seguinte;
-            QVERIFY(QFileInfo::exists(Viva.Caminho()));
-        }
-        TPastaPacote::AbandonadasRemover();
-        QVERIFY(QFileInfo::exists(Viva.Caminho(QStringLiteral("trava"))));
     }
 
     // A signed package carrying, one level below its root, a name that is not UTF-8: a file,
@@ -308,89 +183,6 @@ private slots:
         QVERIFY2(R.Erro.startsWith(Motivo), qPrintable(R.Erro));
         QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
         QCOMPARE(Sobras(), QStringList());
-    }
-
-    // The archive's own listing against what unpacking left on disk: any item more, less,
-    // renamed or unreadable refuses it. Items ending in "/" are folders.
-    void Listagem_data()
-    {
-        QTest::addColumn<QByteArrayList>("Itens");
-        QTest::addColumn<QString>("Motivo"); // empty: accepted
-        const QByteArrayList Igual = {"manifesto.txt", "scripts/", "scripts/a.sql"};
-        QTest::newRow("igual") << Igual << QString();
-        QTest::newRow("pasta nao listada")
-            << QByteArrayList{"manifesto.txt", "scripts/a.sql"} << QString();
-        QTest::newRow("item a mais") << Igual + QByteArrayList{"scripts/b.exe"}
-                                     << "o item scripts/b.exe do pacote não corresponde";
-        QTest::newRow("item repetido") << Igual + QByteArrayList{"scripts/a.sql"}
-                                       << "o item scripts/a.sql do pacote não corresponde";
-        QTest::newRow("arquivo fora da listagem")
-            << QByteArrayList{"manifesto.txt", "scripts/"}
-            << "o arquivo scripts/a.sql não consta da listagem";
-        QTest::newRow("nome nao UTF-8") << Igual + QByteArrayList{"scripts/\xff.exe"}
-                                        << "o nome scripts/\\xff.exe não é um texto UTF-8";
-        QTest::newRow("caminho para fora")
-            << Igual + QByteArrayList{"../a.sql"} << "o item ../a.sql do pacote não corresponde";
-        QTest::newRow("pasta como arquivo")
-            << QByteArrayList{"manifesto.txt", "scripts", "scripts/a.sql"}
-            << "o item scripts do pacote não corresponde";
-        QTest::newRow("pasta so no disco")
-            << Igual + QByteArrayList{"vazia"} << "o item vazia do pacote não corresponde";
-    }
-
-    void Listagem()
-    {
-        QFETCH(QByteArrayList, Itens);
-        QFETCH(QString, Motivo);
-        const TArvorePacote::TConteudo Disco{{"manifesto.txt", "scripts/a.sql"}, {"scripts"}};
-        QList<T7ZipItem> Listagem;
-        for (QByteArray Item : Itens) {
-            const bool Pasta = Item.endsWith('/');
-            if (Pasta)
-                Item.chop(1);
-            Listagem.append({Item, Pasta});
-        }
-        const QString Mensagem =
-            TesteErro([&] { TArvorePacote::ListagemConferir(Listagem, Disco); });
-        QVERIFY2(Motivo.isEmpty() ? Mensagem.isEmpty() : Mensagem.startsWith(Motivo),
-                 qPrintable(Mensagem));
-        // And a folder on disk that the listing does not account for.
-        TArvorePacote::TConteudo ComVazia = Disco;
-        ComVazia.Pastas << QStringLiteral("vazia");
-        if (Motivo.isEmpty())
-            QCOMPARE(TesteErro([&] { TArvorePacote::ListagemConferir(Listagem, ComVazia); }),
-                     QStringLiteral("a pasta vazia não consta da listagem do pacote"));
-    }
-
-    // Paths Windows sees as one file or folder (letter case, trailing dots and blanks) are one
-    // path to the check, on every system: packages are made for Windows customers.
-    void NomesWindows_data()
-    {
-        QTest::addColumn<QStringList>("Caminhos");
-        QTest::addColumn<QString>("Motivo"); // empty: accepted
-        QTest::newRow("caixa") << QStringList{"manifesto.txt", "Manifesto.txt"}
-                               << "manifesto.txt e Manifesto.txt são o mesmo nome no Windows";
-        QTest::newRow("ponto no fim") << QStringList{"manifesto.txt", "manifesto.txt."}
-                                      << "manifesto.txt e manifesto.txt. são o mesmo nome";
-        QTest::newRow("espaco no fim")
-            << QStringList{"a/x.sql", "a /y.sql"} << "a e a  são o mesmo nome no Windows";
-        QTest::newRow("pasta em outra caixa") << QStringList{"Scripts/a.sql", "scripts/b.sql"}
-                                              << "Scripts e scripts são o mesmo nome";
-        QTest::newRow("acento em outra caixa")
-            << QStringList{"ação.txt", "AÇÃO.TXT"} << "ação.txt e AÇÃO.TXT são o mesmo nome";
-        QTest::newRow("distintos")
-            << QStringList{"a.sql", "a.sql.bak", "b/a.sql", "ß.txt", "SS.txt", "a..b"} << QString();
-    }
-
-    void NomesWindows()
-    {
-        QFETCH(QStringList, Caminhos);
-        QFETCH(QString, Motivo);
-        const QString Mensagem = TesteErro([&] { TArvorePacote::WindowsConferir(Caminhos); });
-        QCOMPARE(Mensagem.isEmpty(), Motivo.isEmpty());
-        QVERIFY2(Mensagem.startsWith(Motivo), qPrintable(Mensagem));
-        QCOMPARE(TArvorePacote::ChaveWindows(QStringLiteral("Scripts. /Ação.Txt. .")),
-                 QStringLiteral("SCRIPTS/AÇÃO.TXT"));
     }
 
     // The signed list of the fuzzing finding: four entries that are one file on Windows. The
@@ -604,18 +396,11 @@ private slots:
         const auto Remover =
             qScopeGuard([&] { ContaComando(QStringLiteral("conta_remover"), Conta); });
 
-        // Folders the other account can reach: the shared one, sticky and open to all, and the
-        // parents of the private one; only the private folder's own mode keeps it out.
         const QString Compartilhada = fPasta.filePath(QStringLiteral("compartilhada"));
-        QVERIFY(QDir().mkpath(Compartilhada));
-        QCOMPARE(::chmod(QFile::encodeName(Compartilhada).constData(), 01777), 0);
-        QCOMPARE(::chmod(QFile::encodeName(fPasta.path()).constData(), 0755), 0);
-        const QString Base = TPastaPacote::Base();
-        for (QString Pasta = QFileInfo(Base).path(); Pasta.startsWith(fPasta.path());
-             Pasta = QFileInfo(Pasta).path())
-            QCOMPARE(::chmod(QFile::encodeName(Pasta).constData(), 0755), 0);
+        QVERIFY(Alcancaveis(Compartilhada));
         qputenv("TMPDIR", QFile::encodeName(Compartilhada));
         const auto Temporaria = qScopeGuard([&] { qputenv("TMPDIR", QFile::encodeName(fTemp)); });
+        const QString Base = TPastaPacote::Base();
 
         const QString Bom = Compartilhada + QStringLiteral("/bom.7z");
         const QString Mau = Compartilhada + QStringLiteral("/mau.7z");
@@ -626,14 +411,7 @@ private slots:
         QFile::setPermissions(Mau, QFile::permissions(Mau) | QFileDevice::ReadOther);
         const QString Pacote = Compartilhada + QStringLiteral("/atualizacao.7z");
         QVERIFY(ComoConta(Conta, QStringLiteral("cp \"$1\" \"$2\""), {Bom, Pacote}));
-        // The old names: this second and the next ones, to the millisecond.
-        QVERIFY(ComoConta(Conta,
-                          QStringLiteral("cd \"$1\" && for s in 0 1 2 3 4 5 6 7 8 9; do "
-                                         "p=$(date -d \"+$s sec\" +%Y-%m-%d_%H-%M-%S); "
-                                         "mkdir -p $(seq -f \"${p}_%03g\" 0 999) || exit 1; done"),
-                          {Compartilhada}));
-        const QStringList Armadilhas =
-            QDir(Compartilhada).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList Armadilhas = ArmadilhasCriar(Conta, Compartilhada);
         QVERIFY(Armadilhas.size() >= 9000);
 
         const TBDUsuario Login = fBanco->Login(fBD);
