@@ -24,10 +24,10 @@ QString TarefaConferir(const QString &Linha, const QString &Destino,
     const QString Caminho = TPacote::TarefaCaminho(Destino, Linha);
     if (TPacote::TarefaTipo(Linha) == TPacote::TTarefaTipo::Outro)
         return Caminho;
+    // Looked up as Windows finds files (the list holds no two names it sees as one).
     QString Relativo = Linha;
     Relativo.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    Relativo = QDir::cleanPath(Relativo);
-    const auto Entrada = Entradas.constFind(Relativo);
+    const auto Entrada = Entradas.constFind(TArvorePacote::ChaveWindows(QDir::cleanPath(Relativo)));
     if (Entrada == Entradas.cend())
         throw EOrvaErro(
             QStringLiteral("O arquivo da tarefa \"%1\" não está no pacote de atualização")
@@ -213,7 +213,10 @@ void Executar(const TPacoteAberto &Pacote, const QStringList &Tarefas, const TBD
 
     // Right before the first task: the folder as the list has it, and each task's file once more.
     TAssinatura::Conferir(Destino, Pacote.Lista);
-    const QHash<QString, QByteArray> Entradas = TAssinatura::ListaEntradas(Pacote.Lista);
+    QHash<QString, QByteArray> Entradas;
+    const QHash<QString, QByteArray> Lista = TAssinatura::ListaEntradas(Pacote.Lista);
+    for (auto Entrada = Lista.cbegin(); Entrada != Lista.cend(); ++Entrada)
+        Entradas.insert(TArvorePacote::ChaveWindows(Entrada.key()), Entrada.value());
     for (qsizetype i = 0; i < Tarefas.size(); ++i) {
         const QString &Linha = Tarefas.at(i);
         // Counted and shown before it runs, so the step names the task that failed.
