@@ -147,40 +147,50 @@ private slots:
     {
         QTest::addColumn<QByteArray>("Nome");
         QTest::addColumn<QByteArray>("Tipo");
-        QTest::newRow("arquivo") << QByteArray("ruim\xff.sql") << QByteArray("f");
-        QTest::newRow("pasta com exe") << QByteArray("pasta\xfe") << QByteArray("d");
-        QTest::newRow("link para /etc") << QByteArray("etc\xfd") << QByteArray("l");
+        QTest::addColumn<QString>("Onde");
+        QTest::newRow("arquivo") << QByteArray("ruim\xff.sql") << QByteArray("f") << "scripts";
+        QTest::newRow("pasta com exe") << QByteArray("pasta\xfe") << QByteArray("d") << "scripts";
+        QTest::newRow("link para /etc") << QByteArray("etc\xfd") << QByteArray("l") << "scripts";
+        // At the root, where unpacking moves items by name and Qt cannot see this one.
+        QTest::newRow("arquivo na raiz") << QByteArray("ruim\xff.exe") << QByteArray("f") << "";
     }
 
     void NomesNaoUtf8()
     {
         QFETCH(QByteArray, Nome);
         QFETCH(QByteArray, Tipo);
+        QFETCH(QString, Onde);
         QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
         // Qt's own removal skips the names this test makes.
         Pasta.setAutoRemove(false);
         const auto Apagar = qScopeGuard([&] { TesteExecutar("rm", {"-rf", Pasta.path()}); });
         PastaPreencher(Pasta.path(), Conteudo);
         PastaAssinar(Pasta.path(), fConfiavel.PrivadaPem());
-        const QString Scripts = Pasta.filePath(QStringLiteral("scripts"));
+        const QString Scripts = Onde.isEmpty() ? Pasta.path() : Pasta.filePath(Onde);
         QVERIFY(BrutoCriar(Scripts, Nome, Tipo.at(0)));
         if (Tipo == "d")
             QVERIFY(BrutoCriar(Scripts, Nome + "/mal.exe", 'f'));
         const QString Arquivo = NovoNome(QStringLiteral("nao-utf8"));
         QVERIFY(PastaCompactar(Pasta.path(), Arquivo, TPacote::Senha()));
 
-        QString Legivel = QStringLiteral("scripts/");
+        QString Legivel = Onde.isEmpty() ? QString() : Onde + QLatin1Char('/');
         for (const char C : Nome)
             Legivel += uchar(C) < 0x80 ? QString(QLatin1Char(C))
                                        : QStringLiteral("\\x%1").arg(uchar(C), 2, 16);
-        const QString Motivo = QStringLiteral("O pacote de atualização foi recusado: o nome %1 não "
-                                              "é um texto UTF-8 válido")
-                                   .arg(Legivel);
+        // At the root 7-Zip's hidden working folder, where the name stayed, comes before it.
+        const auto Recusado = [&](const QString &Texto) {
+            return Texto.startsWith(
+                       QStringLiteral("O pacote de atualização foi recusado: o nome ")) &&
+                   Texto.contains(Legivel + QStringLiteral(" não é um texto UTF-8 válido"));
+        };
         const QString Mensagem = AbrirEExecutar(Arquivo);
-        QVERIFY2(Mensagem.startsWith(Motivo), qPrintable(Mensagem));
+        QVERIFY2(Recusado(Mensagem), qPrintable(Mensagem));
         const TSaidaPrograma R = Programa({"pacote", "verificar", "--ini", fIni, Arquivo});
         QCOMPARE(R.Codigo, 1);
-        QVERIFY2(R.Erro.startsWith(Motivo), qPrintable(R.Erro));
+        // (Qt may warn before it that 7-Zip's working folder could not be removed: the package
+        // folder, removed by its bytes, takes it along.)
+        QVERIFY2(Recusado(R.Erro.mid(R.Erro.indexOf(QStringLiteral("O pacote de atualização")))),
+                 qPrintable(R.Erro));
         QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
         QCOMPARE(Sobras(), QStringList());
     }
