@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The rules behind the package check that need no package: the private working folder, the
 // archive's listing against the disk, and names as Windows compares them.
 class tst_UArvorePacote : public QObject
@@ -75,6 +79,55 @@ private slots:
         }
         TPastaPacote::AbandonadasRemover();
         QVERIFY(QFileInfo::exists(Viva.Caminho(QStringLiteral("trava"))));
+    }
+
+    // The walk sees every name as the disk holds it: one that is not UTF-8 (which Qt's own
+    // walk skips), a link or a special file, anywhere below the root, refuses the tree.
+    void Ler_data()
+    {
+        QTest::addColumn<QByteArray>("Nome");
+        QTest::addColumn<char>("Tipo");
+        QTest::addColumn<QString>("Motivo"); // empty: read
+        QTest::newRow("comum") << QByteArray("b/c.sql") << 'f' << QString();
+        QTest::newRow("nao UTF-8") << QByteArray("b/\xe9.exe") << 'f'
+                                   << "o nome a/b/\\xe9.exe não é um texto UTF-8 válido";
+        QTest::newRow("pasta nao UTF-8")
+            << QByteArray("b/x\xff") << 'd' << "o nome a/b/x\\xff não é um texto UTF-8 válido";
+        QTest::newRow("link") << QByteArray("b/etc") << 'l'
+                              << "a/b/etc é um link, e um pacote não pode conter links";
+        QTest::newRow("fifo") << QByteArray("b/fila") << 'p' << "a/b/fila não é um arquivo comum";
+    }
+
+    void Ler()
+    {
+        QFETCH(QByteArray, Nome);
+        QFETCH(char, Tipo);
+        QFETCH(QString, Motivo);
+        QTemporaryDir Raiz;
+        Raiz.setAutoRemove(false);
+        const auto Apagar = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("rm"), {"-rf", Raiz.path()});
+        });
+        TesteGravar(Raiz.filePath(QStringLiteral("a/manifesto.txt")), "x\n");
+        QVERIFY(QDir().mkpath(Raiz.filePath(QStringLiteral("a/b"))));
+        const QByteArray Caminho = QFile::encodeName(Raiz.filePath(QStringLiteral("a/"))) + Nome;
+        const bool Feito =
+            Tipo == 'd'   ? ::mkdir(Caminho.constData(), 0700) == 0
+            : Tipo == 'l' ? ::symlink("/etc", Caminho.constData()) == 0
+            : Tipo == 'p' ? ::mkfifo(Caminho.constData(), 0600) == 0
+                          : ::close(::open(Caminho.constData(), O_CREAT | O_WRONLY, 0600)) == 0;
+        QVERIFY(Feito);
+        TArvorePacote::TConteudo Conteudo;
+        const QString Mensagem = TesteErro([&] { Conteudo = TArvorePacote::Ler(Raiz.path()); });
+        if (!Motivo.isEmpty()) {
+            QVERIFY2(Mensagem.startsWith(Motivo), qPrintable(Mensagem));
+            return;
+        }
+        QCOMPARE(Mensagem, QString());
+        QCOMPARE(Conteudo.Arquivos, QSet<QString>({"a/manifesto.txt", "a/b/c.sql"}));
+        QStringList Pastas = Conteudo.Pastas;
+        Pastas.sort();
+        QCOMPARE(Pastas, QStringList({"a", "a/b"}));
     }
 
     // The archive's own listing against what unpacking left on disk: any item more, less,
