@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,12 +102,18 @@ inline bool ContaComando(const QString &Comando, const QString &Conta)
          QStringLiteral(ORVA_DONO), Conta, Pid});
 }
 
-// Processes whose command line holds Marca.
-inline int Processos(const QByteArray &Marca)
+// Processes whose command line holds Marca; with Matar, killed too.
+inline int Processos(const QByteArray &Marca, bool Matar = false)
 {
     int Achados = 0;
     QDirIterator Item(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (Item.hasNext())
-        Achados += TesteLer(Item.next() + QStringLiteral("/cmdline")).contains(Marca) ? 1 : 0;
+    while (Item.hasNext()) {
+        const QString Pasta = Item.next();
+        if (!TesteLer(Pasta + QStringLiteral("/cmdline")).contains(Marca))
+            continue;
+        ++Achados;
+        if (Matar)
+            ::kill(pid_t(Item.fileName().toLongLong()), SIGKILL);
+    }
     return Achados;
 }

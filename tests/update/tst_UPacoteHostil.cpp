@@ -276,13 +276,16 @@ private slots:
     void SinalNoComando_data()
     {
         QTest::addColumn<QString>("Acao");
-        QTest::newRow("assinar") << "assinar";
-        QTest::newRow("verificar") << "verificar";
+        QTest::addColumn<int>("Sinal");
+        QTest::newRow("assinar") << "assinar" << int(SIGTERM);
+        QTest::newRow("verificar") << "verificar" << int(SIGTERM);
+        QTest::newRow("assinar, kill -9") << "assinar" << int(SIGKILL);
     }
 
     void SinalNoComando()
     {
         QFETCH(QString, Acao);
+        QFETCH(int, Sinal);
         const QString Real = QStandardPaths::findExecutable(QStringLiteral("7zz"));
         QVERIFY(!Real.isEmpty());
         const QByteArray Marca = "orva-7zz-lento-" + QByteArray::number(qApp->applicationPid());
@@ -314,8 +317,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Processos(Marca) == 1, 20000);
         // The copy (or the unpacking folder) is there when the signal comes.
         QCOMPARE(Sobras().filter(QStringLiteral("pacote_")).size(), 1);
-        ::kill(pid_t(Processo.processId()), SIGTERM);
+        ::kill(pid_t(Processo.processId()), Sinal);
         QVERIFY(Processo.waitForFinished(20000));
+        if (Sinal == SIGKILL) {
+            // Nothing runs at a kill -9: the copy stays until the next run makes its own folder.
+            QCOMPARE(Processo.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(Sobras().filter(QStringLiteral("pacote_")).size(), 1);
+            Processos(Marca, true);
+            for (const QString &Resto :
+                 QDir(fPasta.path())
+                     .entryList({QStringLiteral(".orv7z-*")}, QDir::Dirs | QDir::Hidden))
+                QDir(fPasta.filePath(Resto)).removeRecursively();
+            const QString Bom = NovoNome(QStringLiteral("bom"));
+            QVERIFY(PacoteAssinadoCriar(Bom, Conteudo, TPacote::Senha(), fConfiavel.PrivadaPem()));
+            QCOMPARE(Programa({"pacote", "verificar", "--ini", fIni, Bom}).Codigo, 0);
+            QCOMPARE(Sobras(), QStringList());
+            return;
+        }
         QCOMPARE(Processo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(Processo.exitCode(), 130);
         QVERIFY(QString::fromUtf8(Processo.readAllStandardError())
