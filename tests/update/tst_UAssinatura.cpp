@@ -224,6 +224,10 @@ private slots:
                               << "atalho.sql é um link";
         QTest::newRow("pasta fora da lista") << "pasta"
                                              << "a pasta vazia não consta da lista assinada";
+        // 7-Zip unpacks "../cria.sql" as "cria.sql": only the archive's own listing tells.
+        QTest::newRow("item para fora na listagem")
+            << "listagem"
+            << "o item ../cria.sql do pacote não corresponde ao que foi extraído";
         QTest::newRow("lista assinada com caminho para fora")
             << "fora"
             << "a lista assinada está malformada (linha 6: caminho fora do padrão: ../fora.sql";
@@ -271,6 +275,14 @@ private slots:
         }
         const QString Arquivo = NovoNome(QStringLiteral("recusado"));
         QVERIFY(PastaCompactar(Pasta.path(), Arquivo, TPacote::Senha()));
+        if (Caso == "listagem") {
+            QProcess Zip;
+            Zip.start(QStringLiteral("7zz"),
+                      {"rn", "-p", "-bso0", "--", Arquivo, "cria.sql", "../cria.sql"});
+            Zip.write(TPacote::Senha().toUtf8() + '\n');
+            Zip.closeWriteChannel();
+            QVERIFY(Zip.waitForFinished() && Zip.exitCode() == 0);
+        }
 
         TPerguntasTeste Perguntas;
         Perguntas.Confirmacao = true;
