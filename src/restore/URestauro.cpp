@@ -253,7 +253,7 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
     QFile::remove(Local);
     const QString Dump = DumpEncontrar(Conteudo);
     fDumpTamanho = QFileInfo(Dump).size();
-    const TDumpConteudo Declarado = TDumpConteudo::Ler(Dump);
+    const TDumpConteudo Declarado = DumpLer(ServidorBD, Arquivo, Dump);
     if (Substituir && Declarado.Banco != fDestino)
         throw EOrvaErro(
             QStringLiteral("O backup %1 é do banco %2, não do banco %3: nada foi "
@@ -262,14 +262,9 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
                      Declarado.Banco.isEmpty() ? QStringLiteral("(sem nome)") : Declarado.Banco,
                      fDestino),
             TCausa::BackupInvalido);
-    if (!Declarado.ForaDoBanco.isEmpty())
-        throw EOrvaErro(QStringLiteral("O arquivo do banco de dados do backup %1 alcança outros "
-                                       "bancos (%2): ele não foi feito por este programa e não "
-                                       "será restaurado. Nada foi alterado.")
-                            .arg(Arquivo, Declarado.ForaDoBanco.first()),
-                        TCausa::BackupInvalido);
     DonosConferir(ServidorBD, Declarado.Donos);
     DestinoConferir(ServidorBD, Substituir);
+    Declarado.Ajustar(Dump);
 
     TBDUtils Banco(Em(BD, fDestino));
     bool Removido = false; // the replaced database is gone: only the safety copy holds it
@@ -366,6 +361,30 @@ void TRestauro::HistoricoConferir(const QString &Arquivo, const QString &Local) 
                                                   QStringLiteral("dd/MM/yyyy HH:mm"))),
                             TCausa::BackupInvalido);
         return;
+    }
+}
+
+TDumpConteudo TRestauro::DumpLer(TBDUtils &Servidor, const QString &Arquivo,
+                                 const QString &Dump) const
+{
+    // Every database the login sees, so that no name in the dump reaches one but the target.
+    TDumpAlvo Alvo;
+    Alvo.Destino = fDestino;
+    for (const QStringList &Campos : Linhas(Servidor.ExecutarConsulta(
+             QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA;"))))
+        if (Campos.value(0) != fDestino)
+            Alvo.Outros.insert(Campos.value(0).toLower());
+    fRelato.Situacao(QStringLiteral("Conferindo o arquivo do banco de dados do backup"));
+    try {
+        return TDumpConteudo::Ler(Dump, Alvo);
+    } catch (const EOrvaErro &Erro) {
+        if (Erro.Causa() != TCausa::BackupInvalido)
+            throw;
+        throw EOrvaErro(QStringLiteral("O arquivo do banco de dados do backup %1 foi recusado, "
+                                       "pois faz o que um backup deste programa não faz (%2). "
+                                       "Ele não será restaurado. Nada foi alterado.")
+                            .arg(Arquivo, Erro.Mensagem()),
+                        TCausa::BackupInvalido);
     }
 }
 

@@ -81,6 +81,8 @@ private:
     void HistoricoConferir(const QString &Arquivo, const QString &Local) const;
     void DestinoConferir(TBDUtils &Servidor, bool Substituir) const;
     QString DumpEncontrar(const QString &Pasta) const;
+    struct TDumpConteudo DumpLer(TBDUtils &Servidor, const QString &Arquivo,
+                                 const QString &Dump) const;
     void DonosConferir(TBDUtils &Servidor, const QSet<QString> &Donos) const;
     void SegurancaCriar(const TBDUsuario &BD, const QString &Empresa);
     void Conferir(TBDUtils &Banco, const struct TDumpConteudo &Conteudo);
