@@ -155,6 +155,34 @@ QList<TBackupNuvem> TRestauro::Listar(TBackup &Backup)
     return Lista;
 }
 
+namespace {
+
+QSet<QString> ComprovadosLer()
+{
+    QSet<QString> Nomes;
+    for (const TRegistroBackup &Registro : THistorico::Ler())
+        if (Registro.Valido() && !Registro.Sha512.isEmpty())
+            Nomes.insert(Registro.Arquivo);
+    return Nomes;
+}
+
+} // namespace
+
+bool TRestauro::Comprovado(const QString &Arquivo)
+{
+    return ComprovadosLer().contains(Arquivo);
+}
+
+std::optional<TBackupNuvem> TRestauro::ComprovadoMaisRecente(const QList<TBackupNuvem> &Lista,
+                                                             const QString &Empresa)
+{
+    const QSet<QString> Nomes = ComprovadosLer();
+    for (const TBackupNuvem &Item : Lista)
+        if ((Empresa.isEmpty() || Item.Empresa == Empresa) && Nomes.contains(Item.Nome))
+            return Item;
+    return std::nullopt;
+}
+
 bool TRestauro::BancoExiste(const TBDUsuario &BD, const QString &Banco)
 {
     TBDUtils Servidor(Em(BD, QString()));
