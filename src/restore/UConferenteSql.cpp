@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 namespace {
 
 using TTipo = TTokenSql::TTipo;
@@ -84,10 +86,13 @@ QString TConferenteSql::Texto(int I) const
 
 void TConferenteSql::Token(const TTokenSql &Token)
 {
-    if (fValores)
+    if (fValores) {
+        // Rows are most of a dump: only what can matter there is looked at.
         Valor(Token);
-    else
-        Geral(Token);
+        Cadeia(Token);
+        return;
+    }
+    Geral(Token);
     Cadeia(Token);
     if (fCabeca.size() < CabecaLimite)
         fCabeca << Token;
@@ -158,7 +163,7 @@ void TConferenteSql::Valor(const TTokenSql &Token)
     // The dump tool writes rows as literals only: no call, name or variable runs here.
     bool Dado = Token.Tipo == TTipo::Texto;
     if (Token.Tipo == TTipo::Simbolo)
-        Dado = QByteArray("(),-+.").contains(Token.Texto.at(0));
+        Dado = std::strchr("(),-+.", Token.Texto.at(0)) != nullptr;
     if (Token.Tipo == TTipo::Palavra) {
         const char Primeiro = Token.Texto.at(0);
         Dado = (Primeiro >= '0' && Primeiro <= '9') || Primeiro == '_' || Token.E("NULL") ||
@@ -177,33 +182,35 @@ void TConferenteSql::Cadeia(const TTokenSql &Token)
     if (fPonto) {
         fPonto = false;
         if (Parte) {
-            fCadeia << Token;
-            if (fCadeia.size() > 3)
+            if (fPartes == 3)
                 Recusar(Token.Linha, QStringLiteral("nome com partes demais"));
+            fCadeia[fPartes++] = Token;
             return;
         }
         CadeiaConferir();
-    } else if (Token.Simbolo('.') && !fCadeia.isEmpty()) {
+    } else if (Token.Simbolo('.') && fPartes > 0) {
         fPonto = true;
         return;
     } else {
         CadeiaConferir();
     }
-    if (NomeDeObjeto(Token))
-        fCadeia = {Token};
+    if (NomeDeObjeto(Token)) {
+        fCadeia[0] = Token;
+        fPartes = 1;
+    }
 }
 
 void TConferenteSql::CadeiaConferir()
 {
-    const QList<TTokenSql> Partes = fCadeia;
-    fCadeia.clear();
-    if (Partes.size() < 2)
+    const int Partes = fPartes;
+    fPartes = 0;
+    if (Partes < 2)
         return;
-    const TTokenSql &Cabeca = Partes.first();
+    const TTokenSql &Cabeca = fCadeia[0];
     const QString Banco = QString::fromUtf8(Cabeca.Texto).toLower();
     const QString Destino = fAlvo.Destino.toLower();
     bool Fora = Cabeca.Cortado;
-    if (Partes.size() == 3)
+    if (Partes == 3)
         Fora = Fora || Banco != Destino;
     else if (Banco != Destino)
         Fora = Fora || Sistema.contains(Banco) || fAlvo.Outros.contains(Banco) ||

@@ -39,7 +39,8 @@ private:
     QList<TTokenSql> fCabeca; // the statement's first tokens
     bool fCheia = false;      // more tokens than fCabeca holds
     TTokenSql fAnterior, fAntes;
-    QList<TTokenSql> fCadeia; // a name and its qualifiers, "a.b.c"
+    TTokenSql fCadeia[3]; // a name and its qualifiers, "a.b.c"
+    int fPartes = 0;
     bool fPonto = false;
     qint64 fUse = 0;        // line of a USE waiting for INDEX or KEY; 0 when none
     bool fInsercao = false; // INSERT or REPLACE

@@ -101,6 +101,28 @@ void TLeitorSql::Guardar(TTokenSql &Token, char C) const
         Token.Cortado = true;
 }
 
+int TLeitorSql::Trecho(TTokenSql &Token, bool (*Comum)(int, int), int Aspa)
+{
+    // A run of plain bytes at once: values are most of a dump.
+    if (fPos >= fFim && Byte() < 0)
+        return 0;
+    const char *Inicio = fBuffer.constData() + fPos;
+    const int Disponivel = fFim - fPos;
+    int Quantos = 0;
+    while (Quantos < Disponivel && Comum(uchar(Inicio[Quantos]), Aspa))
+        ++Quantos;
+    const int Cabe = qMin(Quantos, TTokenSql::TextoLimite - int(Token.Texto.size()));
+    if (Cabe > 0)
+        Token.Texto.append(Inicio, Cabe);
+    if (Cabe < Quantos)
+        Token.Cortado = true;
+    fColuna += Quantos;
+    if (fColuna > LinhaLimite)
+        Recusar(QStringLiteral("linha longa demais para o cliente do banco de dados"));
+    fPos += Quantos;
+    return Quantos;
+}
+
 void TLeitorSql::LinhaPular()
 {
     while (Byte() >= 0 && Byte() != '\n')
@@ -231,7 +253,12 @@ TTokenSql TLeitorSql::Citado(int Aspa)
     TTokenSql Token = Novo(Aspa == '`' ? TTokenSql::TTipo::Nome : TTokenSql::TTipo::Texto);
     const qint64 Linha = fLinha;
     Avancar();
+    const auto Comum = [](int C, int Aspa) {
+        return C != Aspa && C != '\\' && C != '\n' && C != 0;
+    };
     for (;;) {
+        if (Trecho(Token, Comum, Aspa) > 0)
+            continue;
         const int C = Byte();
         if (C < 0) {
             fLinha = Linha;
@@ -268,18 +295,16 @@ TTokenSql TLeitorSql::Palavra()
 {
     TTokenSql Token = Novo(TTokenSql::TTipo::Palavra);
     const bool Numero = Digito(Byte());
-    bool SoDigitos = true;
-    while (Letra(Byte())) {
-        SoDigitos = SoDigitos && Digito(Byte());
-        Guardar(Token, char(Byte()));
-        Avancar();
+    const auto Comum = [](int C, int) { return Letra(C); };
+    while (Trecho(Token, Comum, 0) > 0) {
     }
+    bool SoDigitos = !Token.Cortado;
+    for (const char C : std::as_const(Token.Texto))
+        SoDigitos = SoDigitos && Digito(uchar(C));
     if (Numero && SoDigitos && Byte() == '.' && Digito(Byte(1))) {
         Guardar(Token, '.');
         Avancar();
-        while (Letra(Byte())) {
-            Guardar(Token, char(Byte()));
-            Avancar();
+        while (Trecho(Token, Comum, 0) > 0) {
         }
     }
     // "12.t" or "1.2.3": a number or a name, the server's choice.

@@ -68,6 +68,8 @@ private:
     TTokenSql Variavel();
     TTokenSql Novo(TTokenSql::TTipo Tipo) const;
     void Guardar(TTokenSql &Token, char C) const;
+    // Takes the bytes from here for which Comum holds, kept in Token; how many.
+    int Trecho(TTokenSql &Token, bool (*Comum)(int, int), int Aspa);
 
     QFile fArquivo;
     QByteArray fBuffer;
