@@ -153,10 +153,9 @@ bool TLeitorSql::LinhaComecar()
         }
     }
     const int C = Byte();
-    // The client drops a whole line that begins so, whatever comment it stands in.
+    // The client drops a whole line that begins so, whatever comment it stands in (the end of a
+    // versioned comment on it too).
     if (C == '#' || (C == '-' && Byte(1) == '-')) {
-        if (fVersionado)
-            Recusar(QStringLiteral("comentário de linha dentro de um comentário versionado"));
         if (!fAlgumToken && C == '-' && Byte(2) == ' ' && Byte(3) == 'H' && Byte(4) == 'o' &&
             Byte(5) == 's' && Byte(6) == 't' && Byte(7) == ':') {
             fCabecalho.clear();
@@ -374,8 +373,7 @@ TTokenSql TLeitorSql::Proximo()
         }
         if (C == '#' ||
             (C == '-' && Byte(1) == '-' && (Byte(2) < 0 || Byte(2) == '\n' || Branco(Byte(2))))) {
-            if (fVersionado)
-                Recusar(QStringLiteral("comentário de linha dentro de um comentário versionado"));
+            // Inside a versioned comment too, as the client does, its end included.
             fLimpo = false;
             LinhaPular();
             continue;

@@ -72,6 +72,15 @@ private Q_SLOTS:
                                              << "linha 2";
         QTest::newRow("versionado sem fim") << C + "/*!40101 COMMIT\n;\n"
                                             << "linha";
+        // The client drops a line comment inside a versioned one, and the end it hides.
+        QTest::newRow("comentário de linha no versionado")
+            << C + "/*!40101 SET NAMES utf8mb4 -- */ ;\n, @x = 1 */;\n"
+            << "";
+        QTest::newRow("fim escondido no versionado")
+            << C + "/*!40101 COMMIT # */;\n; DROP DATABASE x; */;\n"
+            << "linha 3";
+        QTest::newRow("linha pulada no versionado") << C + "/*!40101 COMMIT\n-- */ ;\n*/;\n"
+                                                    << "";
         QTest::newRow("comentário aninhado") << C + "/*!40101 /* x */ COMMIT */;\n"
                                              << "linha 2";
         QTest::newRow("texto sem fim") << C + "\nINSERT INTO t VALUES ('a);\n"
