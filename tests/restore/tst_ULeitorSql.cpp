@@ -1,5 +1,6 @@
 #include "UDumpConteudo.h"
 #include "UErro.h"
+#include "UEstado.h"
 #include "UTesteBase.h"
 
 #include <QTemporaryDir>
@@ -303,6 +304,18 @@ private Q_SLOTS:
         TDumpConteudo Conteudo;
         QCOMPARE(Ler(Sql, &Conteudo), QString());
         QCOMPARE(Conteudo.Banco, QStringLiteral("orig"));
+    }
+
+    // "Cancelar" is heard by the reading itself, inside a line, not only between statements.
+    void cancelar()
+    {
+        const QString Arquivo = fDir.filePath(QStringLiteral("longo.sql"));
+        TesteGravar(Arquivo,
+                    "INSERT INTO t VALUES ('" + QByteArray(3 * 1024 * 1024, 'x') + "');\n");
+        TEstado::Redefinir();
+        TEstado::CancelamentoPedir();
+        const auto Fim = qScopeGuard([] { TEstado::Redefinir(); });
+        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado, TDumpConteudo::Ler(Arquivo, TDumpAlvo()));
     }
 };
 
