@@ -389,7 +389,7 @@ private Q_SLOTS:
             QVERIFY2(Texto.contains(Restauro.CopiaSeguranca()), qPrintable(Texto));
             QVERIFY(QFile::remove(Restauro.CopiaSeguranca()));
         }
-        QCOMPARE(Restos(), QStringList());
+        QVERIFY2(Restos().isEmpty(), qPrintable(Restos().join(QLatin1Char(' '))));
     }
 };
 
