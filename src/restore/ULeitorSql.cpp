@@ -253,11 +253,18 @@ TTokenSql TLeitorSql::Citado(int Aspa)
     const qint64 Linha = fLinha;
     Avancar();
     const auto Comum = [](int C, int Aspa) {
-        return C != Aspa && C != '\\' && C != '\n' && C != 0;
+        return C != Aspa && C != '\\' && C != '\n' && C != 0 && C != '*';
+    };
+    // A server that skips a versioned comment (a version above its own) ends it at the first
+    // "*/", quotes or not: one inside a string would end it where this reading does not.
+    const auto Fecha = [this](int Distancia) {
+        if (fVersionado && Byte(Distancia) == '*' && Byte(Distancia + 1) == '/')
+            Recusar(QStringLiteral("texto com */ dentro de um comentário versionado"));
     };
     for (;;) {
         if (Trecho(Token, Comum, Aspa) > 0)
             continue;
+        Fecha(0);
         const int C = Byte();
         if (C < 0) {
             fLinha = Linha;
@@ -271,6 +278,7 @@ TTokenSql TLeitorSql::Citado(int Aspa)
             // The client and the server read a backslash at a line's end differently.
             if (D < 0 || D == '\n' || D == '\r')
                 Recusar(QStringLiteral("barra invertida no fim de uma linha dentro de um texto"));
+            Fecha(1);
             static const QByteArray De = "n0tZbr";
             static const QByteArray Para = QByteArray("\n\0\t\x1a\b\r", 6);
             const int Indice = De.indexOf(char(D));

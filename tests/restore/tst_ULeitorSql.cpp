@@ -82,6 +82,14 @@ private Q_SLOTS:
             << "linha 3";
         QTest::newRow("linha pulada no versionado") << C + "/*!40101 COMMIT\n-- */ ;\n*/;\n"
                                                     << "";
+        QTest::newRow("*/ num texto do versionado")
+            << C + "INSERT INTO t VALUES (1 /*M!999999 ' */), (sleep(9)) -- ' */);\n"
+            << "linha 2";
+        QTest::newRow("*/ escapado num texto do versionado")
+            << C + "INSERT INTO t VALUES (1 /*!99999 '\\*/; DROP DATABASE x; -- ' */);\n"
+            << "linha 2";
+        QTest::newRow("*/ num texto fora do versionado") << C + "INSERT INTO t VALUES ('*/');\n"
+                                                         << "";
         QTest::newRow("comentário aninhado") << C + "/*!40101 /* x */ COMMIT */;\n"
                                              << "linha 2";
         QTest::newRow("texto sem fim") << C + "\nINSERT INTO t VALUES ('a);\n"
