@@ -344,7 +344,10 @@ void TConferenteSql::Atribuicao(int De, int Ate)
         Recusa();
     const QByteArray Valor = Resolver(fCabeca.at(I));
     if (fCabeca.at(De).Tipo == TTipo::Variavel && !Alvo.startsWith("@@")) {
-        fUsuario.insert(Alvo, Valor);
+        // A dump saves a few settings; a bound keeps a hostile one from growing this.
+        if (!fUsuario.contains(Alvo) && fUsuario.size() >= 1000)
+            Recusar(Linha, QStringLiteral("variáveis demais"));
+        fUsuario.insert(Alvo, Valor.left(TTokenSql::TextoLimite));
         return;
     }
     if (!Sessao.contains(Alvo))
