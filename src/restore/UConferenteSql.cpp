@@ -49,8 +49,9 @@ const QSet<QByteArray> Sessao = {"character_set_client",
                                  "autocommit"};
 // Character sets in which no character holds the bytes of a quote or a backslash, so the server
 // splits strings where this reading does.
+// DEFAULT is not among them: it takes the server's setting, whatever that is.
 const QSet<QByteArray> Conjuntos = {"utf8",  "utf8mb3", "utf8mb4", "latin1",
-                                    "ascii", "binary",  "default", "@@"};
+                                    "ascii", "binary",  "@@"};
 
 QString Mostrar(const TTokenSql &Token)
 {
@@ -356,6 +357,9 @@ void TConferenteSql::Atribuicao(int De, int Ate)
     if (Alvo == "character_set_client" && !Conjuntos.contains(Valor.toLower()))
         Recusar(Linha, QStringLiteral("conjunto de caracteres %1 para o que o backup envia")
                            .arg(QString::fromUtf8(Valor.left(64))));
+    if (Alvo == "sql_mode" && Valor.toUpper() == "DEFAULT")
+        Recusar(Linha, QStringLiteral("modo padrão do servidor, que pode mudar a leitura de textos "
+                                      "e nomes"));
     if (Alvo == "sql_mode") {
         for (const QByteArray &Modo : Valor.toUpper().split(','))
             if (Modo.trimmed() == "ANSI_QUOTES" || Modo.trimmed() == "NO_BACKSLASH_ESCAPES" ||

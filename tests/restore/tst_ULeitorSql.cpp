@@ -207,6 +207,10 @@ private Q_SLOTS:
         QTest::newRow("modo por variável")
             << C + "SET @m = 'NO_BACKSLASH_ESCAPES';\nSET sql_mode = @m;\n"
             << "linha 3";
+        QTest::newRow("modo padrão do servidor") << C + "SET sql_mode = DEFAULT;\n"
+                                                 << "linha 2";
+        QTest::newRow("conjunto padrão do servidor") << C + "SET NAMES DEFAULT;\n"
+                                                     << "linha 2";
         QTest::newRow("conjunto gbk") << C + "SET NAMES gbk;\n"
                                       << "linha 2";
         QTest::newRow("character_set_client gbk") << C + "SET character_set_client = 'sjis';\n"
