@@ -361,9 +361,12 @@ void TConferenteSql::Atribuicao(int De, int Ate)
         Recusar(Linha, QStringLiteral("modo padrão do servidor, que pode mudar a leitura de textos "
                                       "e nomes"));
     if (Alvo == "sql_mode") {
+        // These, and the modes that bundle ANSI_QUOTES, read "..." as names or "\\" as text.
+        static const QSet<QByteArray> Leitura = {
+            "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE",
+            "POSTGRESQL"};
         for (const QByteArray &Modo : Valor.toUpper().split(','))
-            if (Modo.trimmed() == "ANSI_QUOTES" || Modo.trimmed() == "NO_BACKSLASH_ESCAPES" ||
-                Modo.trimmed() == "ANSI")
+            if (Leitura.contains(Modo.trimmed()))
                 Recusar(Linha, QStringLiteral("modo %1, que muda a leitura de textos e nomes")
                                    .arg(QString::fromUtf8(Modo.trimmed())));
     }

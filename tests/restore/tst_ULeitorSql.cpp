@@ -207,6 +207,8 @@ private Q_SLOTS:
         QTest::newRow("modo por variável")
             << C + "SET @m = 'NO_BACKSLASH_ESCAPES';\nSET sql_mode = @m;\n"
             << "linha 3";
+        QTest::newRow("modo ORACLE") << C + "SET sql_mode = 'strict_all_tables, oracle';\n"
+                                     << "linha 2";
         QTest::newRow("modo padrão do servidor") << C + "SET sql_mode = DEFAULT;\n"
                                                  << "linha 2";
         QTest::newRow("conjunto padrão do servidor") << C + "SET NAMES DEFAULT;\n"
