@@ -53,19 +53,25 @@ int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
     TRelatoConsole Relato(TRestauro::EtapasQuantidade);
     const TBackupUsuario Servidor = Logins.Servidor(SenhaServidor);
     if (Arquivo.isEmpty()) {
+        // Only a backup this computer sent and proved is taken unasked: a name's date can lie.
         const QString Empresa = TRestauro::EmpresaNome(Logins.Empresa);
         TRelatoNulo Nulo;
         TBackup Backup(Perguntas, Nulo);
         Backup.Login(Servidor);
-        for (const TBackupNuvem &Item : TRestauro::Listar(Backup))
-            if (Item.Empresa == Empresa) {
-                Arquivo = Item.Nome;
-                break;
-            }
-        if (Arquivo.isEmpty())
-            throw EOrvaErro(QStringLiteral("Não há backup da empresa %1 em ./backup/ no servidor "
-                                           "%2.")
-                                .arg(Logins.Empresa, Logins.ServidorBackup));
+        const std::optional<TBackupNuvem> Escolhido =
+            TRestauro::ComprovadoMaisRecente(TRestauro::Listar(Backup), Empresa);
+        if (!Escolhido)
+            throw EOrvaErro(QStringLiteral("Não há em ./backup/ no servidor %1 backup da empresa "
+                                           "%2 que este computador tenha enviado e comprovado. "
+                                           "Para restaurar outro backup, indique-o com --arquivo "
+                                           "NOME.")
+                                .arg(Logins.ServidorBackup, Logins.Empresa));
+        Arquivo = Escolhido->Nome;
+    } else if (!TRestauro::Comprovado(Arquivo)) {
+        Relato.Escrever(QStringLiteral("Aviso: este computador não enviou o backup %1 (não está "
+                                       "no histórico); ele será restaurado porque foi indicado "
+                                       "com --arquivo, depois de conferido.")
+                            .arg(Arquivo));
     }
     Relato.Escrever(QStringLiteral("Restauração de %1 de %2 no banco %3")
                         .arg(Arquivo, Logins.ServidorBackup, Destino));

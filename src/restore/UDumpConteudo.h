@@ -1,12 +1,22 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-// What a dump of the MySQL/MariaDB dump program declares, read from its statements (never from
-// the data rows): the database it came from, the objects it creates and the accounts that own
-// them. One pass over the file, one line in memory at a time.
+// Where a dump may reach: its target, and the databases it must never name.
+struct TDumpAlvo
+{
+    QString Destino;      // the database the dump is fed into
+    QSet<QString> Outros; // every other database of the server, lower case
+};
+
+// What a dump of the MySQL/MariaDB dump program declares, read from its statements: the
+// database it came from, the objects it creates and the accounts that own them. Read once, in
+// order, in memory that does not grow with a line or a statement; every statement must be one
+// of the forms a dump of one database holds and reach no other database.
 struct TDumpConteudo
 {
     QString Banco;       // "-- Host: ...    Database: x" of the header; empty when absent
@@ -16,10 +26,13 @@ struct TDumpConteudo
     QStringList Gatilhos;
     QStringList Eventos;
     QSet<QString> Donos; // DEFINER accounts as "user@host"
-    // Statements that reach beyond the database fed ("USE x", "CREATE DATABASE", "DROP
-    // DATABASE"): our dumps have none.
-    QStringList ForaDoBanco;
+    // Byte ranges of the database named by "ALTER DATABASE x CHARACTER SET ...", which the dump
+    // tool writes around routines: blanked, the statement changes the current database.
+    QList<QPair<qint64, qint64>> Apagar;
 
-    // Raises EOrvaErro when the file cannot be read.
-    static TDumpConteudo Ler(const QString &Arquivo);
+    // Raises EOrvaErro (BackupInvalido, "linha N: why") for anything else, or when the file
+    // cannot be read; EOrvaCancelado when stopped.
+    static TDumpConteudo Ler(const QString &Arquivo, const TDumpAlvo &Alvo);
+    // Blanks the ranges of Apagar in the file, so it only touches the database it is fed into.
+    void Ajustar(const QString &Arquivo) const;
 };

@@ -12,10 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <algorithm>
 
 namespace {
 
@@ -111,91 +108,10 @@ TRestauro::TRestauro(TPerguntas &Perguntas, TRelato &Relato)
 {
 }
 
-std::optional<TBackupNuvem> TRestauro::NomeLer(const QString &Nome)
-{
-    static const QRegularExpression Forma(
-        QStringLiteral("^backup_([^\\s]*)_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.7z$"));
-    const QRegularExpressionMatch Partes = Forma.match(Nome);
-    if (!Partes.hasMatch() || !TNomeArquivo::Valido(Nome))
-        return std::nullopt;
-    const QDateTime Momento =
-        QDateTime::fromString(Partes.captured(2), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    if (!Momento.isValid())
-        return std::nullopt;
-    TBackupNuvem Backup;
-    Backup.Nome = Nome;
-    Backup.Empresa = Partes.captured(1);
-    Backup.Momento = Momento;
-    return Backup;
-}
-
-QList<TBackupNuvem> TRestauro::Listar(TBackup &Backup)
-{
-    int ExitCode = 0;
-    qint64 ByteCount = 0;
-    // "-n": numbers for owners, so every line has the same fields whatever the accounts.
-    const QByteArray Saida =
-        Backup.Cliente().Executar("LC_ALL=C ls -ln ./backup/", ExitCode, ByteCount);
-    QList<TBackupNuvem> Lista;
-    static const QRegularExpression Espacos(QStringLiteral("\\s+"));
-    for (const QString &Linha : QString::fromLocal8Bit(Saida).split(QLatin1Char('\n'))) {
-        // "-rw-r----- 1 1001 1001 12345 Dec 13 05:00 backup_x_....7z": a plain file.
-        const QStringList Campos = Linha.trimmed().split(Espacos, Qt::SkipEmptyParts);
-        if (Campos.size() != 9 || !Campos.at(0).startsWith(QLatin1Char('-')))
-            continue;
-        std::optional<TBackupNuvem> Backup = NomeLer(Campos.at(8));
-        if (!Backup)
-            continue;
-        Backup->Tamanho = Campos.at(4).toLongLong();
-        Lista << *Backup;
-    }
-    std::sort(Lista.begin(), Lista.end(), [](const TBackupNuvem &A, const TBackupNuvem &B) {
-        return A.Momento != B.Momento ? A.Momento > B.Momento : A.Nome < B.Nome;
-    });
-    return Lista;
-}
-
 bool TRestauro::BancoExiste(const TBDUsuario &BD, const QString &Banco)
 {
     TBDUtils Servidor(Em(BD, QString()));
     return Existe(Servidor, Banco);
-}
-
-QString TRestauro::EmpresaNome(const QString &Empresa)
-{
-    const QString Dump = TBDUtils::DumpNomeMontar(Empresa, QDateTime::currentDateTime());
-    // "backup_" + company + "_" + 19 characters of date + ".sql"
-    return Dump.mid(7, Dump.size() - 7 - 1 - 19 - 4);
-}
-
-QString TRestauro::DestinoPadrao(const TBackupNuvem &Backup)
-{
-    // Letters lose their accents; anything else not allowed becomes "_".
-    const QString Base = Backup.Empresa.normalized(QString::NormalizationForm_D);
-    QString Empresa;
-    for (const QChar C : Base) {
-        if (C.isMark())
-            continue;
-        const bool Ascii = C.unicode() < 128 && (C.isLetterOrNumber() || C == QLatin1Char('_'));
-        Empresa += Ascii ? C.toLower() : QLatin1Char('_');
-    }
-    const QString Data = Backup.Momento.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
-    const QString Prefixo = QStringLiteral("restaurado_");
-    Empresa = Empresa.left(64 - Prefixo.size() - 1 - Data.size());
-    return Empresa.isEmpty() ? Prefixo + Data : Prefixo + Empresa + QLatin1Char('_') + Data;
-}
-
-QString TRestauro::DestinoMotivo(const QString &Nome)
-{
-    static const QRegularExpression Forma(QStringLiteral("^[A-Za-z0-9_]+$"));
-    if (Nome.isEmpty())
-        return QStringLiteral("Informe o nome do banco de dados a criar.");
-    if (Nome.size() > 64)
-        return QStringLiteral("O nome do banco de dados pode ter no máximo 64 caracteres.");
-    if (!Forma.match(Nome).hasMatch())
-        return QStringLiteral("Use no nome do banco de dados só letras sem acento, números e "
-                              "\"_\".");
-    return QString();
 }
 
 void TRestauro::Executar(const TBackupUsuario &Servidor, const QString &Arquivo,
@@ -253,7 +169,7 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
     QFile::remove(Local);
     const QString Dump = DumpEncontrar(Conteudo);
     fDumpTamanho = QFileInfo(Dump).size();
-    const TDumpConteudo Declarado = TDumpConteudo::Ler(Dump);
+    const TDumpConteudo Declarado = DumpLer(ServidorBD, Arquivo, Dump);
     if (Substituir && Declarado.Banco != fDestino)
         throw EOrvaErro(
             QStringLiteral("O backup %1 é do banco %2, não do banco %3: nada foi "
@@ -262,14 +178,9 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
                      Declarado.Banco.isEmpty() ? QStringLiteral("(sem nome)") : Declarado.Banco,
                      fDestino),
             TCausa::BackupInvalido);
-    if (!Declarado.ForaDoBanco.isEmpty())
-        throw EOrvaErro(QStringLiteral("O arquivo do banco de dados do backup %1 alcança outros "
-                                       "bancos (%2): ele não foi feito por este programa e não "
-                                       "será restaurado. Nada foi alterado.")
-                            .arg(Arquivo, Declarado.ForaDoBanco.first()),
-                        TCausa::BackupInvalido);
     DonosConferir(ServidorBD, Declarado.Donos);
     DestinoConferir(ServidorBD, Substituir);
+    Declarado.Ajustar(Dump);
 
     TBDUtils Banco(Em(BD, fDestino));
     bool Removido = false; // the replaced database is gone: only the safety copy holds it
@@ -366,6 +277,30 @@ void TRestauro::HistoricoConferir(const QString &Arquivo, const QString &Local) 
                                                   QStringLiteral("dd/MM/yyyy HH:mm"))),
                             TCausa::BackupInvalido);
         return;
+    }
+}
+
+TDumpConteudo TRestauro::DumpLer(TBDUtils &Servidor, const QString &Arquivo,
+                                 const QString &Dump) const
+{
+    // Every database the login sees, so that no name in the dump reaches one but the target.
+    TDumpAlvo Alvo;
+    Alvo.Destino = fDestino;
+    for (const QStringList &Campos : Linhas(Servidor.ExecutarConsulta(
+             QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA;"))))
+        if (Campos.value(0) != fDestino)
+            Alvo.Outros.insert(Campos.value(0).toLower());
+    fRelato.Situacao(QStringLiteral("Conferindo o arquivo do banco de dados do backup"));
+    try {
+        return TDumpConteudo::Ler(Dump, Alvo);
+    } catch (const EOrvaErro &Erro) {
+        if (Erro.Causa() != TCausa::BackupInvalido)
+            throw;
+        throw EOrvaErro(QStringLiteral("O arquivo do banco de dados do backup %1 foi recusado, "
+                                       "pois faz o que um backup deste programa não faz (%2). "
+                                       "Ele não será restaurado. Nada foi alterado.")
+                            .arg(Arquivo, Erro.Mensagem()),
+                        TCausa::BackupInvalido);
     }
 }
 

@@ -63,6 +63,13 @@ public:
 
     // The backups of "./backup/", newest first; other names are left out.
     static QList<TBackupNuvem> Listar(TBackup &Backup);
+    // Whether this computer's history holds Arquivo as a backup it sent and proved. Any other
+    // archive is restored only when the person names it: its date is only its name.
+    static bool Comprovado(const QString &Arquivo);
+    // The first of Lista (newest first) this computer proved, of the company part Empresa when
+    // given; none when there is none.
+    static std::optional<TBackupNuvem> ComprovadoMaisRecente(const QList<TBackupNuvem> &Lista,
+                                                             const QString &Empresa = QString());
     // The parts of a name the backup job makes; nothing for any other name.
     static std::optional<TBackupNuvem> NomeLer(const QString &Nome);
     // "restaurado_<empresa>_<data>" as a safe MySQL name (ASCII letters, digits, "_", at most
@@ -81,6 +88,8 @@ private:
     void HistoricoConferir(const QString &Arquivo, const QString &Local) const;
     void DestinoConferir(TBDUtils &Servidor, bool Substituir) const;
     QString DumpEncontrar(const QString &Pasta) const;
+    struct TDumpConteudo DumpLer(TBDUtils &Servidor, const QString &Arquivo,
+                                 const QString &Dump) const;
     void DonosConferir(TBDUtils &Servidor, const QSet<QString> &Donos) const;
     void SegurancaCriar(const TBDUsuario &BD, const QString &Empresa);
     void Conferir(TBDUtils &Banco, const struct TDumpConteudo &Conteudo);

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QStandardPaths>
 
 TBDUsuario::TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host,
@@ -207,6 +209,24 @@ void TBDUtils::ExecutarArquivo(const QString &Arquivo)
     ResultadoVerificar(Resultado, Programa);
 }
 
+// Whether the client has MariaDB's sandbox (no file access from the input); MySQL's has not.
+// Asked once per program.
+static bool SandboxTem(const QString &Programa)
+{
+    static QMutex Trava;
+    static QHash<QString, bool> Respostas;
+    const QMutexLocker Guarda(&Trava);
+    if (!Respostas.contains(Programa)) {
+        TExecOpcoes Execucao;
+        Execucao.Interrompivel = false;
+        const TExecResultado Ajuda = TExecUtils::ExecuteAndWait(
+            Programa, {QStringLiteral("--no-defaults"), QStringLiteral("--help")}, QDir::rootPath(),
+            false, Execucao);
+        Respostas.insert(Programa, Ajuda.Saida.contains(QLatin1String("--sandbox")));
+    }
+    return Respostas.value(Programa);
+}
+
 void TBDUtils::Restaurar(const QString &Dump, const TDumpAndamento &Andamento, bool Interrompivel)
 {
     const QString Programa = ClienteLocalizar();
@@ -221,11 +241,18 @@ void TBDUtils::Restaurar(const QString &Dump, const TDumpAndamento &Andamento, b
         if (Andamento)
             Andamento(Bytes);
     };
-    const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
-        Programa,
-        {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD(),
-         QStringLiteral("--default-character-set=utf8mb4")},
-        QDir::rootPath(), false, Execucao);
+    // The dump came from the server: the client runs none of its own commands in it (binary
+    // mode; the sandbox, where there is one, refuses files too), and the session starts with
+    // strings and names read the way the dump was checked, whatever the server's default.
+    QStringList Argumentos = {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD(),
+                              QStringLiteral("--default-character-set=utf8mb4"),
+                              QStringLiteral("--binary-mode"),
+                              QStringLiteral("--init-command=SET SESSION sql_mode = "
+                                             "'NO_AUTO_VALUE_ON_ZERO'")};
+    if (SandboxTem(Programa))
+        Argumentos << QStringLiteral("--sandbox");
+    const TExecResultado Resultado =
+        TExecUtils::ExecuteAndWait(Programa, Argumentos, QDir::rootPath(), false, Execucao);
     ResultadoVerificar(Resultado, Programa);
 }
 

@@ -373,14 +373,19 @@ private Q_SLOTS:
         const QString Arquivo = Registros().last().Arquivo;
         const auto Remover =
             qScopeGuard([&] { QFile::remove(Remoto() + QLatin1Char('/') + Arquivo); });
-        // An older backup of the same company and one of another company, newer: not chosen.
+        // An older backup of the same company, one of another company, and one of the same
+        // company planted with a future date (this computer never sent it): not chosen.
         TSSHDTeste::Gravar(QStringLiteral("backup/backup_empresa_agendada_2001-01-01_00-00-00.7z"),
                            "velho");
         TSSHDTeste::Gravar(QStringLiteral("backup/backup_outra_2999-01-01_00-00-00.7z"), "outra");
+        TSSHDTeste::Gravar(QStringLiteral("backup/backup_empresa_agendada_2999-01-01_00-00-00.7z"),
+                           "plantado");
         const auto RemoverOutros = qScopeGuard([&] {
             QFile::remove(Remoto() +
                           QStringLiteral("/backup_empresa_agendada_2001-01-01_00-00-00.7z"));
             QFile::remove(Remoto() + QStringLiteral("/backup_outra_2999-01-01_00-00-00.7z"));
+            QFile::remove(Remoto() +
+                          QStringLiteral("/backup_empresa_agendada_2999-01-01_00-00-00.7z"));
         });
         const QString Destino =
             QStringLiteral("orva_cmd_restaurado_%1").arg(qApp->applicationPid());

@@ -99,6 +99,13 @@ private Q_SLOTS:
                 "CREATE PROCEDURE limpar() DELETE FROM log;"
                 "CREATE EVENT arquivar ON SCHEDULE EVERY 1 DAY DO DELETE FROM log;"),
             fBD);
+        // Made while the database had another character set: the dump switches the database
+        // named in its header around it.
+        fBanco->AdminExecutar(QStringLiteral("ALTER DATABASE %1 CHARACTER SET latin1; CREATE "
+                                             "PROCEDURE latino() SELECT 'á'; ALTER DATABASE %1 "
+                                             "CHARACTER SET utf8mb4;")
+                                  .arg(fBD),
+                              fBD);
 
         TPerguntasTeste Perguntas;
         TRelatoNulo Relato;
@@ -176,10 +183,22 @@ private Q_SLOTS:
         QCOMPARE(Original.size(), 3);
         QCOMPARE(fBanco->Checksums(Destino), Original);
         QCOMPARE(fBanco->Objetos(Destino), fBanco->Objetos(fBD));
-        QCOMPARE(fBanco->Objetos(fBD).size(), 4);
+        QCOMPARE(fBanco->Objetos(fBD).size(), 5);
+        // The dump's switches of character set went to the restored database, not the original.
+        const QString Colacao = QStringLiteral("SELECT DATABASE_COLLATION FROM "
+                                               "information_schema.ROUTINES WHERE ROUTINE_NAME = "
+                                               "'latino' AND ROUTINE_SCHEMA = '%1';");
+        QCOMPARE(fBanco->AdminExecutar(Colacao.arg(Destino)),
+                 fBanco->AdminExecutar(Colacao.arg(fBD)));
+        QVERIFY(fBanco->AdminExecutar(Colacao.arg(Destino)).startsWith(QStringLiteral("latin1")));
+        QCOMPARE(fBanco->AdminExecutar(QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME FROM "
+                                                      "information_schema.SCHEMATA WHERE "
+                                                      "SCHEMA_NAME IN ('%1', '%2');")
+                                           .arg(fBD, Destino)),
+                 QStringLiteral("utf8mb4\nutf8mb4\n"));
         QCOMPARE(fBanco->AdminExecutar(QStringLiteral("SELECT nome FROM devedores;"), Destino),
                  QStringLiteral("Padaria \"Pão\"\n"));
-        QCOMPARE(Restauro.ObjetosConferidos(), 5);
+        QCOMPARE(Restauro.ObjetosConferidos(), 6);
         QMap<QString, qint64> Linhas;
         for (const TTabelaContagem &T : Restauro.Tabelas())
             Linhas.insert(T.Tabela, T.Linhas);
@@ -188,7 +207,7 @@ private Q_SLOTS:
                                                 {QStringLiteral("nota fiscal"), 6000}}));
         QVERIFY(Restauro.Relatorio().contains(QStringLiteral("nota fiscal: 6000 linha(s)")));
         QVERIFY2(Restauro.Relatorio().contains(QStringLiteral(
-                     "Tabelas: 3 · visões: 1 · rotinas: 2 · gatilhos: 1 · eventos: 1")),
+                     "Tabelas: 3 · visões: 1 · rotinas: 3 · gatilhos: 1 · eventos: 1")),
                  qPrintable(Restauro.Relatorio()));
         QVERIFY(Restauro.CopiaSeguranca().isEmpty());
         // The copy reported its bytes, and the feeding step ended at the dump's size.
@@ -242,9 +261,9 @@ private Q_SLOTS:
         QTest::newRow("link cortado") << "linkCortado" << int(TCausa::ConexaoPerdida)
                                       << "chegou incompleto"; // in the middle of the copy
         QTest::newRow("outro banco no dump")
-            << "foraDoBanco" << int(TCausa::BackupInvalido) << "alcança outros bancos";
+            << "foraDoBanco" << int(TCausa::BackupInvalido) << "(linha 2: comando do cliente";
         // Made, then removed: a dump the client refuses half-way, and a stop while feeding.
-        QTest::newRow("dump com erro") << "dumpComErro" << int(TCausa::Desconhecida) << "1064";
+        QTest::newRow("dump com erro") << "dumpComErro" << int(TCausa::Desconhecida) << "1146";
         // Replacing: the database dropped, the dump refused half-way, the safety copy put back.
         QTest::newRow("substituir e falhar")
             << "substituirFalha" << int(TCausa::Desconhecida) << "devolvido ao estado de antes";
@@ -323,7 +342,8 @@ private Q_SLOTS:
         } else if (Caso == QLatin1String("dumpComErro")) {
             ArquivoFazer(QStringLiteral("backup_x_2001-01-01_00-00-02.7z"),
                          {QStringLiteral("backup_x_2001.sql")},
-                         "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\nNAO E SQL;\n");
+                         "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\n"
+                         "INSERT INTO nao_existe VALUES (1);\n");
         } else if (Caso == QLatin1String("foraDoBanco")) {
             ArquivoFazer(QStringLiteral("backup_x_2001-01-01_00-00-03.7z"),
                          {QStringLiteral("backup_x_2001.sql")},
@@ -333,7 +353,7 @@ private Q_SLOTS:
             ArquivoFazer(QStringLiteral("backup_x_2001-01-01_00-00-04.7z"),
                          {QStringLiteral("backup_x_2001.sql")},
                          "-- Host: 127.0.0.1    Database: " + fBD.toUtf8() +
-                             "\nCREATE TABLE t (a INT);\nNAO E SQL;\n");
+                             "\nCREATE TABLE t (a INT);\nINSERT INTO nao_existe VALUES (1);\n");
             Destino = fBD;
             Substituir = true;
         } else if (Caso == QLatin1String("interrompido")) {
@@ -369,7 +389,7 @@ private Q_SLOTS:
             QVERIFY2(Texto.contains(Restauro.CopiaSeguranca()), qPrintable(Texto));
             QVERIFY(QFile::remove(Restauro.CopiaSeguranca()));
         }
-        QCOMPARE(Restos(), QStringList());
+        QVERIFY2(Restos().isEmpty(), qPrintable(Restos().join(QLatin1Char(' '))));
     }
 };
 

@@ -57,6 +57,13 @@ void TfrmBackupsRestauro::Executar()
     for (int I = 0; Anterior && I < fLista.size(); ++I)
         if (fLista.at(I).Nome == Anterior->Nome)
             ui->grdBackups->selectRow(I);
+    if (!fLista.isEmpty() && !Backup()) {
+        ui->lblFalha->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\"; color: #7a5a00;"));
+        ui->lblFalha->setText(QStringLiteral("Nenhum destes backups foi enviado e comprovado por "
+                                             "este computador. Escolha um só se souber de onde "
+                                             "ele veio."));
+        ui->lblFalha->show();
+    }
     if (fLista.isEmpty()) {
         ui->lblFalha->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\"; color: #a61b1b;"));
         ui->lblFalha->setText(QStringLiteral("Não há backups feitos por este programa na pasta "
@@ -78,8 +85,13 @@ void TfrmBackupsRestauro::ListaMostrar()
         for (int Coluna = 0; Coluna < Textos.size(); ++Coluna)
             Grade->setItem(I, Coluna, new QTableWidgetItem(Textos.at(Coluna)));
     }
-    if (!fLista.isEmpty())
-        Grade->selectRow(0);
+    // Only a backup this computer sent and proved is chosen for the person.
+    Grade->clearSelection();
+    Grade->setCurrentCell(-1, -1);
+    const std::optional<TBackupNuvem> Comprovado = TRestauro::ComprovadoMaisRecente(fLista);
+    for (int I = 0; Comprovado && I < fLista.size(); ++I)
+        if (fLista.at(I).Nome == Comprovado->Nome)
+            Grade->selectRow(I);
 }
 
 void TfrmBackupsRestauro::btnAvancarClick()
@@ -89,6 +101,18 @@ void TfrmBackupsRestauro::btnAvancarClick()
         ui->lblFalha->setText(QStringLiteral("Escolha um backup da lista."));
         ui->lblFalha->show();
         return;
+    }
+    if (!TRestauro::Comprovado(Backup()->Nome)) {
+        TPerguntasJanela Perguntas(TPassos::FormPrincipal());
+        if (!Perguntas.Confirmar(
+                QStringLiteral("Este computador não enviou o backup %1: ele não está no "
+                               "histórico de backups comprovados daqui. Qualquer um com acesso ao "
+                               "servidor pode ter colocado esse arquivo lá, e a data no nome "
+                               "pode ser falsa.\n\nO arquivo será conferido antes de restaurar, "
+                               "mas só continue se tiver certeza da origem dele. Deseja "
+                               "continuar com este backup?")
+                    .arg(Backup()->Nome)))
+            return;
     }
     TfrmPasso::btnAvancarClick();
 }

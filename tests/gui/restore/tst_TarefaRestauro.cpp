@@ -107,7 +107,19 @@ private Q_SLOTS:
         QCOMPARE(Grade->item(1, 0)->text(), fAntigo);
         QCOMPARE(Grade->item(0, 1)->text(), QStringLiteral("minha_empresa"));
         QCOMPARE(Lista->Backup()->Nome, fArquivo);
+        // An archive this computer never sent: asked first, "Não" the default, and it stays.
+        Grade->selectRow(1);
         QTest::mouseClick(Lista->btnAvancar, Qt::LeftButton);
+        QVERIFY(Lista->isVisible());
+        QCOMPARE(Respostas.Mensagens.size(), 1);
+        QCOMPARE(Respostas.Mensagens.first().Flags & MB_DEFBUTTON2, int(MB_DEFBUTTON2));
+        QVERIFY2(Respostas.Mensagens.first().Texto.contains(fAntigo) &&
+                     Respostas.Mensagens.first().Texto.contains(QStringLiteral("não enviou")),
+                 qPrintable(Respostas.Mensagens.first().Texto));
+        Respostas.Mensagens.clear();
+        Grade->selectRow(0);
+        QTest::mouseClick(Lista->btnAvancar, Qt::LeftButton);
+        QCOMPARE(Respostas.Mensagens.size(), 0);
 
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
         QVERIFY(LoginBD && LoginBD->isVisible());
