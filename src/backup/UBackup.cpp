@@ -272,8 +272,10 @@ QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLoca
 {
     TLibSSH2 &Cliente = SSH();
     const QFileInfo Destino(DestinoLocal);
-    // Beside its final name, so the rename never crosses file systems.
-    const QString Temporario = TExecUtils::ArquivoTemporarioNome(Destino.absolutePath());
+    // On the final name's disk, so the rename never crosses file systems; in this run's private
+    // folder where it can be, so a run that dies leaves nothing in the user's folder.
+    const QString Temporario =
+        TExecUtils::ArquivoTemporarioNome(TExecUtils::PastaTrabalho(Destino.absolutePath()));
     if (Temporario.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível gravar na pasta %1")
                             .arg(Nativo(Destino.absolutePath())));

@@ -4,6 +4,7 @@
 #include "UExecUtils.h"
 #include "UFalhas.h"
 #include "UNomeArquivo.h"
+#include "UTexto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,23 +113,6 @@ void VersaoVerificar(const QString &Programa)
                                        "demais; instale o 7-Zip %4 ou mais recente.")
                             .arg(Nativo(Programa), Versao.captured(1), Versao.captured(2))
                             .arg(T7Zip::VersaoMinima));
-}
-
-// Where 7-Zip works for an archive or items whose place is Destino (a folder): this run's
-// private folder when it is on the same disk, so the result moves in by rename and a run that
-// dies leaves nothing outside the private folder; else beside Destino.
-QString ObraPasta(const QString &Destino)
-{
-    try {
-        const QString Execucao = TExecUtils::PastaExecucao();
-        const QStorageInfo Aqui(Execucao), La(Destino);
-        if (Aqui.isValid() && La.isValid() && Aqui.rootPath() == La.rootPath() &&
-            Aqui.device() == La.device())
-            return Execucao;
-    } catch (const EOrvaErro &) {
-        // No private folder: beside the destination, as before.
-    }
-    return Destino;
 }
 
 // Sums the "Size = " lines of 7-Zip's technical listing ("-slt") as it arrives, counting only
@@ -305,7 +289,8 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
 
     // 7-Zip writes into a private folder beside the target: a cancelled or failed run leaves
     // nothing behind, and an existing archive is replaced, never added to.
-    QTemporaryDir Trabalho(ObraPasta(Destino.absolutePath()) + QStringLiteral("/.orv7z-XXXXXX"));
+    QTemporaryDir Trabalho(TExecUtils::PastaTrabalho(Destino.absolutePath()) +
+                           QStringLiteral("/.orv7z-XXXXXX"));
     if (!Trabalho.isValid() || !QDir(Trabalho.path()).mkdir(QStringLiteral("vazio")))
         throw EOrvaErro(QStringLiteral("Não foi possível criar o arquivo %1")
                             .arg(Nativo(Destino.absoluteFilePath())));
@@ -364,19 +349,19 @@ void T7Zip::EspacoConferir(const QString &Programa, const QString &Origem, const
                                    Pasta, false, Opcoes);
     if (!Resultado.Sucesso() || !Soma.Itens())
         throw Falha(
-            QStringLiteral("Não foi possível ler o conteúdo do arquivo %1.").arg(Nativo(Origem)),
+            Resultado.Saida.contains(QLatin1String("Wrong password"))
+                ? QStringLiteral("Senha incorreta ou arquivo danificado: %1.").arg(Nativo(Origem))
+                : QStringLiteral("Não foi possível ler o conteúdo do arquivo %1.")
+                      .arg(Nativo(Origem)),
             Resultado, Programa);
     // Room for the items and a little for the folders' own blocks.
     const qint64 Livre = QStorageInfo(Pasta).bytesAvailable();
     const qint64 Margem = 1024 * 1024 + Soma.Total() / 100;
     if (Livre >= 0 && Soma.Total() > Livre - Margem)
-        throw EOrvaErro(QStringLiteral("O arquivo %1 ocupa %2 bytes depois de extraído, mas o "
-                                       "disco da pasta %3 tem só %4 bytes livres. Nada foi "
-                                       "extraído.")
-                            .arg(Nativo(Origem))
-                            .arg(Soma.Total())
-                            .arg(Nativo(Pasta))
-                            .arg(Livre),
+        throw EOrvaErro(QStringLiteral("O arquivo %1 ocupa %2 depois de extraído, mas o disco "
+                                       "da pasta %3 tem só %4 livres. Nada foi extraído.")
+                            .arg(Nativo(Origem), TTexto::Tamanho(Soma.Total()), Nativo(Pasta),
+                                 TTexto::Tamanho(qMax<qint64>(0, Livre))),
                         TCausa::DiscoCheio);
 }
 
@@ -406,7 +391,8 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
 
     // Unpacked into a private folder beside the items' final place: a failed or stopped run
     // leaves nothing half-made, and nothing there is overwritten when the items move in.
-    QTemporaryDir Trabalho(ObraPasta(Destino) + QStringLiteral("/.orv-extrair-XXXXXX"));
+    QTemporaryDir Trabalho(TExecUtils::PastaTrabalho(Destino) +
+                           QStringLiteral("/.orv-extrair-XXXXXX"));
     if (!Trabalho.isValid())
         throw EOrvaErro(QStringLiteral("Não foi possível extrair o arquivo %1: a pasta %2 não "
                                        "aceita arquivos novos.")

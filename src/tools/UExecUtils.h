@@ -72,6 +72,10 @@ public:
     // life of the process and removed at its normal end; ExecucoesAbandonadasRemover removes
     // those of runs that died. Raises EOrvaErro when it cannot be made.
     static QString PastaExecucao();
+    // Where to make what will be renamed into the folder Destino: PastaExecucao when it is on
+    // the same disk (a rename then works and a dead run leaves nothing outside the private
+    // folder), else Destino itself.
+    static QString PastaTrabalho(const QString &Destino);
     // Removes the folders of runs whose process is gone (their lock is free), never those of a
     // run still going, here or in another instance. Called at every start.
     static void ExecucoesAbandonadasRemover();

@@ -3,6 +3,7 @@
 #include "UDiscoTeste.h"
 #include "UErro.h"
 #include "UEstado.h"
+#include "UTexto.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -621,9 +622,11 @@ private slots:
             QFAIL("extraída");
         } catch (const EOrvaErro &E) {
             QCOMPARE(E.Causa(), TCausa::DiscoCheio);
-            QVERIFY2(E.Mensagem().contains(QStringLiteral("67108864 bytes depois de extraído")) &&
-                         E.Mensagem().contains(QStringLiteral("Nada foi extraído")),
-                     qPrintable(E.Mensagem()));
+            QVERIFY2(
+                E.Mensagem().contains(
+                    QStringLiteral("ocupa %1 depois de extraído").arg(TTexto::Tamanho(64 << 20))) &&
+                    E.Mensagem().contains(QStringLiteral("Nada foi extraído")),
+                qPrintable(E.Mensagem()));
         }
         QCOMPARE(QDir(Destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
