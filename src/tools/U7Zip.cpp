@@ -133,7 +133,6 @@ public:
             fLinha = fLinha.left(64);
     }
     qint64 Total() const { return fTotal; }
-    bool Itens() const { return fItens; }
 
 private:
     void LinhaLer(QByteArrayView Linha)
@@ -347,7 +346,7 @@ void T7Zip::EspacoConferir(const QString &Programa, const QString &Origem, const
                                    {QStringLiteral("l"), QStringLiteral("-slt"),
                                     QStringLiteral("-spd"), QStringLiteral("--"), Origem},
                                    Pasta, false, Opcoes);
-    if (!Resultado.Sucesso() || !Soma.Itens())
+    if (!Resultado.Sucesso())
         throw Falha(
             Resultado.Saida.contains(QLatin1String("Wrong password"))
                 ? QStringLiteral("Senha incorreta ou arquivo danificado: %1.").arg(Nativo(Origem))

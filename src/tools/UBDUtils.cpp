@@ -143,9 +143,9 @@ QString TBDUtils::DumpPasta()
 void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
 {
     const QString Pasta = DumpPasta();
-    // Written in this run's folder inside Pasta: the rename never crosses file systems, and a
-    // run that dies leaves it where the next start removes it.
-    const QString Temporario = TExecUtils::ArquivoTemporarioNome();
+    // Written in this run's private folder when on Pasta's disk (the rename never crosses file
+    // systems), so a run that dies leaves it where the next start removes it.
+    const QString Temporario = TExecUtils::ArquivoTemporarioNome(TExecUtils::PastaTrabalho(Pasta));
     if (Temporario.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
                             .arg(QDir::toNativeSeparators(Pasta)));

@@ -56,6 +56,24 @@ void TExecUtils::TemporariosAbandonadosRemover(const QStringList &Pastas)
 
 namespace {
 
+QString PrivadaCriar(const QString &Pasta)
+{
+    if (!QDir().mkpath(Pasta))
+        throw EOrvaErro(QStringLiteral("Não foi possível criar a pasta %1")
+                            .arg(QDir::toNativeSeparators(Pasta)));
+    QFile::setPermissions(Pasta,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return Pasta;
+}
+
+// The runs' folders sit beside the dump folder, on its disk, so that folder lists only the
+// dumps and archives kept.
+QString ExecucoesPasta()
+{
+    return PrivadaCriar(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                        QStringLiteral("/execucoes"));
+}
+
 QString Nativo(const QString &Caminho)
 {
     return QDir::toNativeSeparators(Caminho);
@@ -68,7 +86,7 @@ class TPastaExecucao final
 public:
     TPastaExecucao()
     {
-        const QString Privada = TExecUtils::PastaPrivada();
+        const QString Privada = ExecucoesPasta();
         for (int Tentativa = 0; Tentativa < 16 && fPasta.isEmpty(); ++Tentativa) {
             // QTemporaryFile gives a fresh random name; its lock is then taken exclusively.
             QTemporaryFile Nome(Privada + QStringLiteral("/.orv-exec-XXXXXX"));
@@ -120,13 +138,8 @@ std::unique_ptr<TPastaExecucao> &PastaAtual()
 
 QString TExecUtils::PastaPrivada()
 {
-    const QString Pasta = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-                          QStringLiteral("/backup");
-    if (!QDir().mkpath(Pasta))
-        throw EOrvaErro(QStringLiteral("Não foi possível criar a pasta %1").arg(Nativo(Pasta)));
-    QFile::setPermissions(Pasta,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return Pasta;
+    return PrivadaCriar(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                        QStringLiteral("/backup"));
 }
 
 QString TExecUtils::PastaExecucao()
@@ -134,8 +147,8 @@ QString TExecUtils::PastaExecucao()
     std::unique_ptr<TPastaExecucao> &Atual = PastaAtual();
     // Made again when the private folder moved (tests point HOME elsewhere) or was emptied.
     if (Atual &&
-        (!QFileInfo(Atual->Pasta()).isDir() ||
-         QFileInfo(Atual->Pasta()).absolutePath() != QFileInfo(PastaPrivada()).absoluteFilePath()))
+        (!QFileInfo(Atual->Pasta()).isDir() || QFileInfo(Atual->Pasta()).absolutePath() !=
+                                                   QFileInfo(ExecucoesPasta()).absoluteFilePath()))
         Atual.reset();
     if (!Atual)
         Atual = std::make_unique<TPastaExecucao>();
@@ -158,7 +171,7 @@ QString TExecUtils::PastaTrabalho(const QString &Destino)
 
 void TExecUtils::ExecucoesAbandonadasRemover()
 {
-    const QString Privada = PastaPrivada();
+    const QString Privada = ExecucoesPasta();
     const QString Propria = PastaAtual() ? PastaAtual()->Pasta() : QString();
     // Folders and their locks: a run that died between taking its lock and making its folder
     // left only the lock.

@@ -67,8 +67,9 @@ public:
     // The user's private folder (mode 0700) for dumps, archives and what the runs make; made
     // when missing. Raises EOrvaErro when it cannot be made.
     static QString PastaPrivada();
-    // This run's own folder inside PastaPrivada, for every temporary file it makes (option
-    // files, partial dumps, 7-Zip's work folders). It is held by a lock file beside it for the
+    // This run's own private folder (mode 0700, in "execucoes" beside PastaPrivada, on its
+    // disk), for every temporary file it makes (option files, partial dumps, 7-Zip's work
+    // folders). It is held by a lock file beside it for the
     // life of the process and removed at its normal end; ExecucoesAbandonadasRemover removes
     // those of runs that died. Raises EOrvaErro when it cannot be made.
     static QString PastaExecucao();

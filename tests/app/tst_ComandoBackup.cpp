@@ -575,7 +575,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(
                 !Itens(Remoto()).filter(QStringLiteral(".orv-envio-")).isEmpty(), 30000);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(!Processos(Privada()).isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Processos(fDados).isEmpty(), 30000);
         ::kill(pid_t(Processo.processId()), SIGKILL);
         QVERIFY(Processo.waitForFinished(10000));
         Trava.closeWriteChannel();
@@ -583,7 +583,8 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(Processos(fDir.path()), QStringList(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(Itens(Remoto()), NoServidor, 10000);
-        QVERIFY(!Itens(Privada()).filter(QStringLiteral(".orv-exec-")).isEmpty());
+        const QString Execucoes = fDados + QStringLiteral("/execucoes");
+        QVERIFY(!Itens(Execucoes).filter(QStringLiteral(".orv-exec-")).isEmpty());
 
         // The next start, of any command.
         QCOMPARE(Rodar({QStringLiteral("historico")}).Codigo, 0);
@@ -592,6 +593,7 @@ private Q_SLOTS:
                 Item.startsWith(QStringLiteral("backup_")) &&
                     (Item.endsWith(QStringLiteral(".sql")) || Item.endsWith(QStringLiteral(".7z"))),
                 qPrintable(Item));
+        QCOMPARE(Itens(Execucoes), QStringList());
         QCOMPARE(Itens(fDir.filePath(QStringLiteral("tmp"))), QStringList());
     }
 
