@@ -43,10 +43,14 @@ void IdentidadeDefinir()
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVA_VERSAO));
 }
 
-// Runs that crashed may have left partial dumps and option files behind.
+// Runs that died (a crash, kill -9, the machine turned off) may have left option files, partial
+// dumps and archives and 7-Zip's work folders in their private folder: those of runs still going
+// in another instance hold their lock and stay. Older versions left theirs in the shared
+// temporary folder and beside the archive.
 void SobrasRemover()
 {
     try {
+        TExecUtils::ExecucoesAbandonadasRemover();
         TExecUtils::TemporariosAbandonadosRemover({QDir::tempPath(), TBDUtils::DumpPasta()});
     } catch (const EOrvaErro &) {
         // No private folder yet and none can be made: there is nothing of ours to remove.

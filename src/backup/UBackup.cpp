@@ -87,16 +87,19 @@ bool CopiaConfere(TLibSSH2 &Cliente, const QString &CaminhoRemoto, const QByteAr
 
 // Best effort, for a failed send: the link may be gone, and the error that brought us here is the
 // one to report. On a link already found dead it returns at once; otherwise it waits as any
-// command does (up to the limit, or until a stop).
-void ParcialRemover(TLibSSH2 &Cliente, const QString &Parcial) noexcept
+// command does (up to the limit, or until a stop). True only when the server said it is gone.
+bool ParcialRemover(TLibSSH2 &Cliente, const QString &Parcial) noexcept
 {
     try {
         int ExitCode = 0;
         qint64 ByteCount = 0;
-        Cliente.Executar(
-            (QStringLiteral("rm -f -- ") + TLibSSH2::ShellAspas(Parcial)).toLocal8Bit(), ExitCode,
-            ByteCount);
+        Cliente.Executar((QStringLiteral("rm -f -- ") + TLibSSH2::ShellAspas(Parcial) +
+                          QStringLiteral(" && test ! -e ") + TLibSSH2::ShellAspas(Parcial))
+                             .toLocal8Bit(),
+                         ExitCode, ByteCount);
+        return ExitCode == 0;
     } catch (...) {
+        return false;
     }
 }
 
@@ -107,6 +110,20 @@ EOrvaErro NomeTrocado(const EOrvaErro &Erro, const QString &Provisorio, const QS
                          .replace(Provisorio, Final)
                          .replace(Nativo(Provisorio), Nativo(Final)),
                      Erro.Causa());
+}
+
+// A failed send's error, saying what stays on the server.
+EOrvaErro EnvioFalha(const EOrvaErro &Erro, const QString &Parcial, const QString &Final,
+                     bool Removida)
+{
+    const EOrvaErro Trocado = NomeTrocado(Erro, Parcial, Final);
+    const QString Sobra =
+        Removida ? QStringLiteral("A cópia parcial no servidor foi apagada.")
+                 : QStringLiteral("A cópia parcial %1 pode ter ficado no servidor: ele mesmo a "
+                                  "apaga quando percebe que a conexão caiu, e o próximo envio a "
+                                  "substitui.")
+                       .arg(Parcial);
+    return EOrvaErro(Trocado.Mensagem() + QLatin1Char('\n') + Sobra, Trocado.Causa());
 }
 
 // Gives Temporario the name Final, or the first free numbered name beside it when Final is
@@ -240,11 +257,10 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
                                 .arg(ArquivoNuvem)
                                 .arg(ExitCode));
     } catch (const EOrvaCancelado &) {
-        // A stop drops the link at once: the next send of this name replaces the partial copy.
+        // A stop drops the link at once; the server's scp then fails and removes what it wrote.
         throw;
     } catch (const EOrvaErro &Erro) {
-        ParcialRemover(Cliente, Parcial);
-        throw NomeTrocado(Erro, Parcial, ArquivoNuvem);
+        throw EnvioFalha(Erro, Parcial, ArquivoNuvem, ParcialRemover(Cliente, Parcial));
     } catch (...) {
         ParcialRemover(Cliente, Parcial);
         throw;
@@ -256,8 +272,10 @@ QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLoca
 {
     TLibSSH2 &Cliente = SSH();
     const QFileInfo Destino(DestinoLocal);
-    // Beside its final name, so the rename never crosses file systems.
-    const QString Temporario = TExecUtils::ArquivoTemporarioNome(Destino.absolutePath());
+    // On the final name's disk, so the rename never crosses file systems; in this run's private
+    // folder where it can be, so a run that dies leaves nothing in the user's folder.
+    const QString Temporario =
+        TExecUtils::ArquivoTemporarioNome(TExecUtils::PastaTrabalho(Destino.absolutePath()));
     if (Temporario.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível gravar na pasta %1")
                             .arg(Nativo(Destino.absolutePath())));

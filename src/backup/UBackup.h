@@ -70,7 +70,8 @@ public:
     // Sends ArquivoLocal to ArquivoNuvem and proves the copy with the server's sha512sum. The
     // copy travels under ParcialCaminho(ArquivoNuvem) and takes the final name, with one rename
     // on the server, only once proven: a file already there stays intact until then. A failed
-    // send removes its partial copy while the link allows; the next send replaces it anyway.
+    // send removes its partial copy while the link allows, and its message says whether it did;
+    // when the link is gone (or we are stopped or killed) the server's scp removes it itself.
     void Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem);
     // Fetches OrigemNuvem into DestinoLocal, proven by the server's sha512sum of the same file,
     // and returns the path written. The copy is made under a temporary name beside it and

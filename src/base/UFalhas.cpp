@@ -96,7 +96,11 @@ bool SemEspaco(const QString &ErroTexto)
           QStringLiteral("espaço suficiente no disco")})
         if (ErroTexto.contains(Texto, Qt::CaseInsensitive))
             return true;
-    return false;
+    // The tools' own numbers for it: "mysqldump: Got errno 28 on write", "Errcode: 28",
+    // the server's "Got error 28 from storage engine".
+    static const QRegularExpression Numero(QStringLiteral("\\b(errno|errcode:|error)\\s*28\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return Numero.match(ErroTexto).hasMatch();
 }
 
 } // namespace TFalhas

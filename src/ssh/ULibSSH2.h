@@ -102,6 +102,10 @@ private:
     QByteArray SaidaLer(_LIBSSH2_CHANNEL *Canal, qint64 &ByteCount);
     QByteArray CanalFechar(_LIBSSH2_CHANNEL *Canal, int &ExitCode);
     _LIBSSH2_CHANNEL *EnvioAbrir(const QString &CaminhoDestino, qint64 Total);
+    QString EnvioRecusa(const QString &CaminhoDestino, const QString &Detalhe) const;
+    void EnvioEscrever(_LIBSSH2_CHANNEL *Canal, const QByteArray &Dados,
+                       const QString &CaminhoDestino);
+    void EnvioResposta(_LIBSSH2_CHANNEL *Canal, const QString &CaminhoDestino);
     void ArquivoEnviar(_LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &CaminhoDestino,
                        TBlocosFila &Blocos);
     void BlocoEnviar(_LIBSSH2_CHANNEL *Canal, const char *Dados, qint64 Pendente, qint64 &Enviado,

@@ -40,6 +40,9 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
     })
                               : TBlocosFila::TConsumidor());
     ArquivoEnviar(Canal.p, Arquivo, CaminhoDestino, Blocos);
+    // The end of the file in scp's protocol, and its answer: the file is written and closed.
+    EnvioEscrever(Canal.p, QByteArray(1, '\0'), CaminhoDestino);
+    EnvioResposta(Canal.p, CaminhoDestino);
 
     // The server's scp has the whole file only once it saw the end and closed its side.
     for (const auto Passo :
@@ -48,6 +51,12 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
             throw EOrvaErro(
                 QuedaMensagem(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino)),
                 TCausa::ConexaoPerdida);
+    // scp took the file; the name it travels under is given after that, on the server.
+    if (const int Codigo = libssh2_channel_get_exit_status(Canal.p))
+        throw EOrvaErro(EnvioRecusa(CaminhoDestino,
+                                    QStringLiteral("o servidor recebeu o arquivo mas não conseguiu "
+                                                   "gravá-lo com esse nome (código %1)")
+                                        .arg(Codigo)));
     Canal.Liberar();
     Blocos.Terminar();
     if (Resumo)
@@ -55,31 +64,98 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
     ProgressoNotificar(Total, Total, true);
 }
 
-// A refused channel ends the session: libssh2 may be left mid-request.
+// The server's scp writes into a fresh file of its own (mktemp) in the target's folder, and the
+// target takes its name only once scp took the whole file. Whenever scp fails (the link closed,
+// this program stopped or killed, a write refused) the server itself removes that file: an old
+// attempt that notices its dead link late never touches a newer one. A refused channel ends the
+// session: libssh2 may be left mid-request.
 LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Total)
 {
-    const QByteArray Destino = CaminhoDestino.toLocal8Bit();
-    LIBSSH2_CHANNEL *c = fEspera->Repetir([&] {
-        return libssh2_scp_send64(fSession, Destino.constData(), fArquivoPermissao & 0777, Total, 0,
-                                  0);
-    });
-    if (!c) {
-        // Mostly a folder that is not there (a base directory mistyped) or not writable.
-        const QString Recusa =
-            QStringLiteral("O servidor \"%1\" não aceitou o arquivo \"%2\". Confira se a pasta "
-                           "\"%3\" existe no servidor e pode receber arquivos, e tente de novo. "
-                           "Detalhe: %4")
-                .arg(QString::fromLocal8Bit(fHost), CaminhoDestino,
-                     CaminhoDestino.left(CaminhoDestino.lastIndexOf(QLatin1Char('/')) + 1),
-                     ErroUltimo());
-        try {
-            CanalRecusado(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino), Recusa);
-        } catch (...) {
-            SessaoEncerrar();
-            throw;
-        }
+    const QString Etapa = QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino);
+    QString Pasta = CaminhoDestino.left(CaminhoDestino.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!Pasta.startsWith(QLatin1Char('/')))
+        Pasta.prepend(QStringLiteral("./")); // never read as an option
+    // mktemp makes the file 0600; scp would have made it with the mode sent, less the umask.
+    const QString Modo = QString::number(fArquivoPermissao & 0777, 8);
+    const QByteArray Comando =
+        (QStringLiteral("u=$(mktemp ") + ShellAspas(Pasta + QStringLiteral(".orv-envio-XXXXXX")) +
+         QStringLiteral(") && { scp -t -- \"$u\" && chmod \"$(printf %o $((0") + Modo +
+         QStringLiteral(" & ~0$(umask))))\" \"$u\" && mv -f -- \"$u\" ") +
+         ShellAspas(CaminhoDestino) + QStringLiteral(" || { rm -f -- \"$u\"; exit 1; }; }"))
+            .toLocal8Bit();
+    try {
+        LIBSSH2_CHANNEL *c =
+            fEspera->Repetir([this] { return libssh2_channel_open_session(fSession); });
+        if (!c)
+            CanalRecusado(Etapa, EnvioRecusa(CaminhoDestino, ErroUltimo()));
+        TCanal Canal(c, *fEspera);
+        libssh2_channel_handle_extended_data2(c, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE);
+        if (fEspera->Repetir([&] {
+                return libssh2_channel_process_startup(c, "exec", 4, Comando.constData(),
+                                                       unsigned(Comando.size()));
+            }) != 0)
+            CanalRecusado(Etapa, EnvioRecusa(CaminhoDestino, ErroUltimo()));
+        EnvioResposta(c, CaminhoDestino);
+        const QByteArray Nome = CaminhoDestino.section(QLatin1Char('/'), -1).toLocal8Bit();
+        const QByteArray Cabecalho = "C0" + QByteArray::number(fArquivoPermissao & 0777, 8) + ' ' +
+                                     QByteArray::number(Total) + ' ' + Nome + '\n';
+        EnvioEscrever(c, Cabecalho, CaminhoDestino);
+        EnvioResposta(c, CaminhoDestino);
+        Canal.p = nullptr;
+        return c;
+    } catch (...) {
+        SessaoEncerrar();
+        throw;
     }
-    return c;
+}
+
+QString TLibSSH2::EnvioRecusa(const QString &CaminhoDestino, const QString &Detalhe) const
+{
+    // Mostly a folder that is not there (a base directory mistyped) or not writable.
+    return QStringLiteral("O servidor \"%1\" não aceitou o arquivo \"%2\". Confira se a pasta "
+                          "\"%3\" existe no servidor e pode receber arquivos, e tente de novo. "
+                          "Detalhe: %4")
+        .arg(QString::fromLocal8Bit(fHost), CaminhoDestino,
+             CaminhoDestino.left(CaminhoDestino.lastIndexOf(QLatin1Char('/')) + 1), Detalhe);
+}
+
+// A line of scp's protocol.
+void TLibSSH2::EnvioEscrever(LIBSSH2_CHANNEL *Canal, const QByteArray &Dados,
+                             const QString &CaminhoDestino)
+{
+    for (qint64 Feito = 0; Feito < Dados.size();) {
+        const ssize_t r = fEspera->Repetir([&] {
+            return libssh2_channel_write(Canal, Dados.constData() + Feito,
+                                         size_t(Dados.size() - Feito));
+        });
+        if (r < 0)
+            throw EOrvaErro(
+                QuedaMensagem(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino)),
+                TCausa::ConexaoPerdida);
+        Feito += r;
+    }
+}
+
+// scp's answer to a step of its protocol: a zero byte, or 1 or 2 followed by its reason.
+void TLibSSH2::EnvioResposta(LIBSSH2_CHANNEL *Canal, const QString &CaminhoDestino)
+{
+    char Byte = 0;
+    ssize_t n = fEspera->Repetir([&] { return libssh2_channel_read(Canal, &Byte, 1); });
+    if (n < 0)
+        throw EOrvaErro(
+            QuedaMensagem(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino)),
+            TCausa::ConexaoPerdida);
+    if (n == 1 && Byte == 0)
+        return;
+    QByteArray Motivo;
+    while (n == 1 && Byte != '\n' && Motivo.size() < 1024) {
+        if (Byte != 1 && Byte != 2)
+            Motivo += Byte;
+        n = fEspera->Repetir([&] { return libssh2_channel_read(Canal, &Byte, 1); });
+    }
+    throw EOrvaErro(EnvioRecusa(CaminhoDestino, Motivo.isEmpty()
+                                                    ? QStringLiteral("o scp do servidor terminou")
+                                                    : QString::fromLocal8Bit(Motivo).trimmed()));
 }
 
 void TLibSSH2::ArquivoEnviar(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &CaminhoDestino,

@@ -4,6 +4,7 @@
 #include "UExecUtils.h"
 #include "UFalhas.h"
 #include "UNomeArquivo.h"
+#include "UTexto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -80,6 +83,13 @@ EOrvaErro Falha(const QString &Inicio, const TExecResultado &Resultado, const QS
         Causa = TCausa::SenhaPacote;
     else if (TFalhas::SemEspaco(Resultado.Saida))
         Causa = TCausa::DiscoCheio;
+    // The work folder, with whatever 7-Zip half-wrote, goes when the error leaves.
+    if (Causa == TCausa::DiscoCheio)
+        return EOrvaErro(Inicio +
+                             QStringLiteral(" O disco ficou cheio: o que foi gravado pela "
+                                            "metade foi apagado.\n") +
+                             Motivo,
+                         Causa);
     else if (Resultado.Saida.contains(QLatin1String("No such file")) ||
              Resultado.Saida.contains(QLatin1String("cannot find"), Qt::CaseInsensitive))
         Causa = TCausa::ArquivoAusente;
@@ -104,6 +114,47 @@ void VersaoVerificar(const QString &Programa)
                             .arg(Nativo(Programa), Versao.captured(1), Versao.captured(2))
                             .arg(T7Zip::VersaoMinima));
 }
+
+// Sums the "Size = " lines of 7-Zip's technical listing ("-slt") as it arrives, counting only
+// after the "----------" line that ends the archive's own properties. A name cannot lower the
+// sum: at worst a strange name adds a line.
+class TSomaListagem final
+{
+public:
+    void Ler(const QByteArray &Bloco)
+    {
+        fLinha += Bloco;
+        qsizetype Inicio = 0;
+        for (qsizetype Fim; (Fim = fLinha.indexOf('\n', Inicio)) >= 0; Inicio = Fim + 1)
+            LinhaLer(QByteArrayView(fLinha).sliced(Inicio, Fim - Inicio));
+        fLinha.remove(0, Inicio);
+        // A line longer than any property (a long name): only its start matters.
+        if (fLinha.size() > 4096)
+            fLinha = fLinha.left(64);
+    }
+    qint64 Total() const { return fTotal; }
+
+private:
+    void LinhaLer(QByteArrayView Linha)
+    {
+        if (Linha.endsWith('\r'))
+            Linha.chop(1);
+        if (Linha == "----------")
+            fItens = true;
+        else if (fItens && Linha.startsWith("Size = ")) {
+            bool Ok = false;
+            const qint64 Tamanho = Linha.sliced(7).toLongLong(&Ok);
+            if (Ok && Tamanho > 0)
+                fTotal = Tamanho > std::numeric_limits<qint64>::max() - fTotal
+                             ? std::numeric_limits<qint64>::max()
+                             : fTotal + Tamanho;
+        }
+    }
+
+    QByteArray fLinha;
+    qint64 fTotal = 0;
+    bool fItens = false;
+};
 
 // Moves the unpacked items into Destino; a name already taken there gets a numbered one.
 void ItensMover(const QString &Trabalho, const QString &Destino)
@@ -237,7 +288,8 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
 
     // 7-Zip writes into a private folder beside the target: a cancelled or failed run leaves
     // nothing behind, and an existing archive is replaced, never added to.
-    QTemporaryDir Trabalho(Destino.absolutePath() + QStringLiteral("/.orv7z-XXXXXX"));
+    QTemporaryDir Trabalho(TExecUtils::PastaTrabalho(Destino.absolutePath()) +
+                           QStringLiteral("/.orv7z-XXXXXX"));
     if (!Trabalho.isValid() || !QDir(Trabalho.path()).mkdir(QStringLiteral("vazio")))
         throw EOrvaErro(QStringLiteral("Não foi possível criar o arquivo %1")
                             .arg(Nativo(Destino.absoluteFilePath())));
@@ -282,6 +334,36 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
     ProgressoAvisar(100, 100);
 }
 
+void T7Zip::EspacoConferir(const QString &Programa, const QString &Origem, const QString &Senha,
+                           const QString &Pasta)
+{
+    TSomaListagem Soma;
+    TExecOpcoes Opcoes;
+    Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
+    Opcoes.Saida = [&Soma](const QByteArray &Bloco) { Soma.Ler(Bloco); };
+    const TExecResultado Resultado =
+        TExecUtils::ExecuteAndWait(Programa,
+                                   {QStringLiteral("l"), QStringLiteral("-slt"),
+                                    QStringLiteral("-spd"), QStringLiteral("--"), Origem},
+                                   Pasta, false, Opcoes);
+    if (!Resultado.Sucesso())
+        throw Falha(
+            Resultado.Saida.contains(QLatin1String("Wrong password"))
+                ? QStringLiteral("Senha incorreta ou arquivo danificado: %1.").arg(Nativo(Origem))
+                : QStringLiteral("Não foi possível ler o conteúdo do arquivo %1.")
+                      .arg(Nativo(Origem)),
+            Resultado, Programa);
+    // Room for the items and a little for the folders' own blocks.
+    const qint64 Livre = QStorageInfo(Pasta).bytesAvailable();
+    const qint64 Margem = 1024 * 1024 + Soma.Total() / 100;
+    if (Livre >= 0 && Soma.Total() > Livre - Margem)
+        throw EOrvaErro(QStringLiteral("O arquivo %1 ocupa %2 depois de extraído, mas o disco "
+                                       "da pasta %3 tem só %4 livres. Nada foi extraído.")
+                            .arg(Nativo(Origem), TTexto::Tamanho(Soma.Total()), Nativo(Pasta),
+                                 TTexto::Tamanho(qMax<qint64>(0, Livre))),
+                        TCausa::DiscoCheio);
+}
+
 void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                     const QString &Senha)
 {
@@ -308,11 +390,13 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
 
     // Unpacked into a private folder beside the items' final place: a failed or stopped run
     // leaves nothing half-made, and nothing there is overwritten when the items move in.
-    QTemporaryDir Trabalho(Destino + QStringLiteral("/.orv-extrair-XXXXXX"));
+    QTemporaryDir Trabalho(TExecUtils::PastaTrabalho(Destino) +
+                           QStringLiteral("/.orv-extrair-XXXXXX"));
     if (!Trabalho.isValid())
         throw EOrvaErro(QStringLiteral("Não foi possível extrair o arquivo %1: a pasta %2 não "
                                        "aceita arquivos novos.")
                             .arg(Nativo(Origem), Nativo(Destino)));
+    EspacoConferir(Programa, Origem, Senha, Trabalho.path());
 
     // No "-p": on extraction that would mean an empty password. 7-Zip asks for the password
     // when it meets encrypted data and reads it from standard input, which then ends: a wrong
@@ -325,11 +409,13 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
     Leitor.Ligar(Opcoes, [this](qint64 Valor) { ProgressoAvisar(Valor, 100); });
     Opcoes.Privado = true;
 
+    // No "-o": 7-Zip puts the archive's name in place of a "*" there. It unpacks into its
+    // working folder instead, and "-spd" reads the archive's path as it is.
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa,
         {QStringLiteral("x"), QStringLiteral("-bso0"), QStringLiteral("-bsp1"),
-         QStringLiteral("-y"), QStringLiteral("-aou"), QStringLiteral("-o") + Trabalho.path(),
-         QStringLiteral("--"), Origem},
+         QStringLiteral("-spd"), QStringLiteral("-y"), QStringLiteral("-aou"), QStringLiteral("--"),
+         Origem},
         Trabalho.path(), false, Opcoes);
     if (!Resultado.Sucesso()) {
         const QString Inicio =

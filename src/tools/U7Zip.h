@@ -59,7 +59,9 @@ public:
     // Unpacks every item into DiretorioDestino (made if missing); a ".001" volume opens its set.
     // Nothing there is overwritten: an item of the archive's root whose name is taken gets the
     // numbered name ("leia (2).txt", "fotos (2)"). The archive is unpacked into a hidden folder
-    // beside first, so a failed or stopped run leaves nothing half-made.
+    // (in this run's private folder when on the same disk, else beside) first, so a failed or
+    // stopped run leaves nothing half-made; an archive whose items do not fit in the disk's free
+    // space is refused before anything is written.
     void Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                  const QString &Senha = QString());
 
@@ -88,6 +90,10 @@ public:
 
 private:
     void ProgressoAvisar(qint64 Value, qint64 MaxValue);
+    // Raises EOrvaErro, before anything is written, when the archive's items (as 7-Zip lists
+    // them) do not fit in the free space of Pasta's disk.
+    static void EspacoConferir(const QString &Programa, const QString &Origem, const QString &Senha,
+                               const QString &Pasta);
 
     QList<T7ZipProgress *> fProgressList;
     int fNivel = NivelPadrao;

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
-#include <QStandardPaths>
 
 TBDUsuario::TBDUsuario(const QString &Empresa, const QString &BD, const QString &Host,
                        const QString &Porta, const QString &Usuario, const QString &Senha)
@@ -62,7 +61,7 @@ public:
     {
         if (fNome.isEmpty())
             throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
-                                .arg(QDir::toNativeSeparators(QDir::tempPath())));
+                                .arg(QDir::toNativeSeparators(TExecUtils::PastaPrivada())));
         QByteArray Conteudo = "[client]\n";
         Conteudo += "user=" + OpcaoValor(Usuario.Usuario()) + '\n';
         Conteudo += "password=" + OpcaoValor(Usuario.Senha()) + '\n';
@@ -74,8 +73,10 @@ public:
         if (!Arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             Arquivo.write(Conteudo) != Conteudo.size() || !Arquivo.flush()) {
             QFile::remove(fNome);
-            throw EOrvaErro(
-                QStringLiteral("Não foi possível gravar o arquivo temporário %1").arg(fNome));
+            throw EOrvaErro(QStringLiteral("Não foi possível gravar o arquivo temporário %1: %2")
+                                .arg(fNome, Arquivo.errorString()),
+                            TFalhas::SemEspaco(Arquivo.errorString()) ? TCausa::DiscoCheio
+                                                                      : TCausa::Desconhecida);
         }
     }
     ~TOpcoesArquivo() { QFile::remove(fNome); }
@@ -92,10 +93,18 @@ private:
 // What the client's text says went wrong: its error numbers, or a full disk ("errno 28").
 TCausa Causa(const QString &Texto)
 {
-    if (TFalhas::SemEspaco(Texto) || Texto.contains(QLatin1String("errno 28")) ||
-        Texto.contains(QLatin1String("Errcode: 28")))
-        return TCausa::DiscoCheio;
-    return TFalhas::CausaBanco(Texto);
+    return TFalhas::SemEspaco(Texto) ? TCausa::DiscoCheio : TFalhas::CausaBanco(Texto);
+}
+
+// The client's failure as an error; a full disk is said in Portuguese before the tool's words.
+EOrvaErro Falha(const QString &Mensagem, const QString &Programa)
+{
+    const TCausa Motivo = Causa(Mensagem);
+    if (Motivo != TCausa::DiscoCheio)
+        return EOrvaErro(Mensagem, Motivo);
+    return EOrvaErro(QStringLiteral("O disco ficou cheio e o programa %1 parou.\n%2")
+                         .arg(QFileInfo(Programa).fileName(), Mensagem),
+                     Motivo);
 }
 
 // Any printed text is failure, and so is a non-zero exit status with no text.
@@ -103,7 +112,7 @@ void ResultadoVerificar(const TExecResultado &Resultado, const QString &Programa
 {
     const QString Mensagem = Resultado.FalhaMensagem(Programa);
     if (!Mensagem.isEmpty())
-        throw EOrvaErro(Mensagem, Causa(Mensagem));
+        throw Falha(Mensagem, Programa);
 }
 
 QString ClienteLocalizar()
@@ -130,21 +139,15 @@ QString TBDUtils::DumpNomeMontar(const QString &Empresa, const QDateTime &Moment
 
 QString TBDUtils::DumpPasta()
 {
-    const QString Pasta = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-                          QStringLiteral("/backup");
-    if (!QDir().mkpath(Pasta))
-        throw EOrvaErro(QStringLiteral("Não foi possível criar a pasta %1")
-                            .arg(QDir::toNativeSeparators(Pasta)));
-    QFile::setPermissions(Pasta,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return Pasta;
+    return TExecUtils::PastaPrivada();
 }
 
 void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
 {
     const QString Pasta = DumpPasta();
-    // Written beside its final name, so the rename never crosses file systems.
-    const QString Temporario = TExecUtils::ArquivoTemporarioNome(Pasta);
+    // Written in this run's private folder when on Pasta's disk (the rename never crosses file
+    // systems), so a run that dies leaves it where the next start removes it.
+    const QString Temporario = TExecUtils::ArquivoTemporarioNome(TExecUtils::PastaTrabalho(Pasta));
     if (Temporario.isEmpty())
         throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
                             .arg(QDir::toNativeSeparators(Pasta)));
@@ -177,13 +180,18 @@ void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
             Execucao.Andamento = [&] { Andamento(QFileInfo(Temporario).size()); };
         const TExecResultado Resultado =
             TExecUtils::ExecuteAndWait(Programa, Argumentos, QDir::rootPath(), false, Execucao);
+        const QString Mensagem = Resultado.FalhaMensagem(Programa);
+        if (!Mensagem.isEmpty() && Causa(Mensagem) == TCausa::DiscoCheio)
+            throw EOrvaErro(QStringLiteral("O disco da pasta %1 ficou cheio durante o dump do "
+                                           "banco %2: o dump parcial foi apagado.\n%3")
+                                .arg(QDir::toNativeSeparators(Pasta), fUsuario.BD(), Mensagem),
+                            TCausa::DiscoCheio);
         ResultadoVerificar(Resultado, Programa);
-    } catch (const EOrvaCancelado &) {
+    } catch (...) {
+        // Half a dump is no backup, and on a full disk it keeps the disk full.
         QFile::remove(Temporario);
         throw;
     }
-    // A failed dump leaves its temporary file, as far as the tool wrote it, for inspection;
-    // a cancelled one is removed above.
 
     if (QFile::exists(fDumpNome) && !QFile::remove(fDumpNome))
         throw EOrvaErro(QStringLiteral("Não foi possível substituir o arquivo de dump existente"));
@@ -262,17 +270,18 @@ QString TBDUtils::ExecutarConsulta(const QString &Consulta, bool Interrompivel)
     const TOpcoesArquivo Opcoes(fUsuario);
     TExecOpcoes Execucao;
     Execucao.Interrompivel = Interrompivel;
+    // Our own queries: their whole answer is wanted, not the bounded text kept for messages.
+    QByteArray Saida;
+    Execucao.Saida = [&Saida](const QByteArray &Bloco) { Saida += Bloco; };
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa,
         {Opcoes.Argumento(), QStringLiteral("--database=") + fUsuario.BD(),
          QStringLiteral("--execute=") + Consulta},
         QDir::rootPath(), false, Execucao);
     // The client's text is returned as printed; a failed run is an error, never a result.
-    if (!Resultado.Sucesso()) {
-        const QString Mensagem = Resultado.FalhaMensagem(Programa);
-        throw EOrvaErro(Mensagem, Causa(Mensagem));
-    }
-    return Resultado.Saida;
+    if (!Resultado.Sucesso())
+        throw Falha(Resultado.FalhaMensagem(Programa), Programa);
+    return QString::fromLocal8Bit(Saida);
 }
 
 qint64 TBDUtils::TamanhoDados()

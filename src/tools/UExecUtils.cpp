@@ -4,13 +4,11 @@
 #include "UEstado.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <exception>
@@ -18,7 +16,12 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
 #endif
 
 QString TExecResultado::FimMensagem(const QString &Programa) const
@@ -54,39 +57,152 @@ QString TExecUtils::ProgramaLocalizar(const QStringList &Nomes, const QStringLis
     return QString();
 }
 
-QString TExecUtils::ArquivoTemporarioNome(const QString &Pasta)
-{
-    // QTemporaryFile creates the file exclusively with mode 0600.
-    QTemporaryFile Arquivo((Pasta.isEmpty() ? QDir::tempPath() : Pasta) +
-                           QStringLiteral("/~ORVXXXXXX.tmp"));
-    Arquivo.setAutoRemove(false);
-    if (!Arquivo.open())
-        return QString();
-    return QDir::toNativeSeparators(Arquivo.fileName());
-}
-
-void TExecUtils::TemporariosAbandonadosRemover(const QStringList &Pastas)
-{
-    // A dump being written changes all the time; an option file is read once at its start.
-    const QDateTime Limite = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QString &Pasta : Pastas) {
-        const QFileInfoList Arquivos =
-            QDir(Pasta).entryInfoList({QStringLiteral("~ORV*.tmp")}, QDir::Files | QDir::Hidden);
-        for (const QFileInfo &Arquivo : Arquivos)
-            if (Arquivo.isWritable() && Arquivo.lastModified() < Limite)
-                QFile::remove(Arquivo.absoluteFilePath());
-    }
-}
-
 namespace {
+
+QString Nativo(const QString &Caminho)
+{
+    return QDir::toNativeSeparators(Caminho);
+}
 
 // How often a run looks for a stop: well within the second a stop may take.
 constexpr int VigiaMs = 100;
 
-void JanelaDefinir(QProcess &Processo, bool Mostrar)
+// The merged output as messages and logs keep it: its start and its end, whatever its length.
+class TSaidaLimitada final
 {
+public:
+    void Incluir(const QByteArray &Bloco)
+    {
+        fTotal += Bloco.size();
+        const qsizetype Falta = TExecResultado::SaidaInicio - fInicio.size();
+        if (Falta > 0)
+            fInicio += Bloco.left(Falta);
+        const QByteArray Resto = Falta > 0 ? Bloco.mid(Falta) : Bloco;
+        fFim += Resto.right(TExecResultado::SaidaFim);
+        if (fFim.size() > TExecResultado::SaidaFim)
+            fFim.remove(0, fFim.size() - TExecResultado::SaidaFim);
+    }
+
+    QString Texto() const
+    {
+        const qint64 Omitidos = fTotal - fInicio.size() - fFim.size();
+        if (Omitidos <= 0)
+            return QString::fromLocal8Bit(fInicio + fFim);
+        // Cut where a UTF-8 character starts, so neither side holds half a character.
+        const qsizetype Corte = InicioCorte();
+        qsizetype Comeco = 0;
+        while (Comeco < fFim.size() && (quint8(fFim.at(Comeco)) & 0xC0) == 0x80)
+            ++Comeco;
+        const qint64 Cortados = Omitidos + (fInicio.size() - Corte) + Comeco;
+        return QString::fromLocal8Bit(fInicio.left(Corte)) +
+               QStringLiteral("\n[... %1 bytes omitidos ...]\n").arg(Cortados) +
+               QString::fromLocal8Bit(fFim.mid(Comeco));
+    }
+
+private:
+    // The start's length without a last character whose bytes run past it.
+    qsizetype InicioCorte() const
+    {
+        qsizetype Lider = fInicio.size() - 1;
+        while (Lider > 0 && fInicio.size() - Lider < 4 &&
+               (quint8(fInicio.at(Lider)) & 0xC0) == 0x80)
+            --Lider;
+        if (Lider < 0)
+            return 0;
+        const quint8 Byte = quint8(fInicio.at(Lider));
+        const int Tamanho = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC0 ? 2 : 1;
+        return Lider + Tamanho > fInicio.size() ? Lider : fInicio.size();
+    }
+
+    QByteArray fInicio;
+    QByteArray fFim;
+    qint64 fTotal = 0;
+};
+
 #ifdef Q_OS_WIN
-    Processo.setCreateProcessArgumentsModifier([Mostrar](QProcess::CreateProcessArguments *Args) {
+// Every child goes into one job that kills what it holds when its last handle closes: when
+// this process ends, however it ends, its children end too.
+void FilhoVincular(qint64 Pid)
+{
+    static HANDLE Trabalho = [] {
+        HANDLE h = CreateJobObjectW(nullptr, nullptr);
+        if (h) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limites = {};
+            Limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(h, JobObjectExtendedLimitInformation, &Limites, sizeof Limites);
+        }
+        return h;
+    }();
+    if (!Trabalho)
+        return;
+    HANDLE Filho = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(Pid));
+    if (Filho) {
+        AssignProcessToJobObject(Trabalho, Filho);
+        CloseHandle(Filho);
+    }
+}
+#endif
+
+// One run of a child: the process, what it has printed, and the first exception a callback
+// raised (nothing may throw through Qt's event loop).
+class TExecucao final
+{
+public:
+    TExecucao(const QString &Programa, const QStringList &Argumentos, const QString &Work,
+              const TExecOpcoes &Opcoes)
+        : fPrograma(Programa), fOpcoes(Opcoes)
+    {
+        fProcesso.setProcessChannelMode(QProcess::MergedChannels);
+        fProcesso.setProgram(Programa);
+        fProcesso.setArguments(Argumentos);
+        if (!Work.isEmpty())
+            fProcesso.setWorkingDirectory(Work);
+    }
+    ~TExecucao()
+    {
+        if (fProcesso.state() != QProcess::NotRunning)
+            Matar();
+    }
+
+    void Preparar(bool Mostrar);
+    void Iniciar();
+    void Aguardar();
+    TExecResultado Concluir();
+
+private:
+    void Guardar(const std::function<void()> &Acao);
+    void Matar();
+    void SaidaLer();
+    void Alimentar();
+    void RelogiosLigar(QTimer &Relogio, QTimer &Vigia);
+
+    QString fPrograma;
+    const TExecOpcoes &fOpcoes;
+    QProcess fProcesso;
+    QFile fFonte;
+    bool fFluxo = false;
+    bool fEntradaFechada = false;
+    qint64 fEntregues = 0;
+    TSaidaLimitada fSaida;
+    std::exception_ptr fErro;
+    bool fFim = false;
+    QEventLoop fLaco;
+};
+
+void TExecucao::Preparar(bool Mostrar)
+{
+    // Fed by us when the caller follows how much the child has taken; memory stays bounded.
+    fFluxo = !fOpcoes.EntradaArquivo.isEmpty() && bool(fOpcoes.EntradaAndamento);
+    if (fFluxo) {
+        fFonte.setFileName(fOpcoes.EntradaArquivo);
+        if (!fFonte.open(QIODevice::ReadOnly))
+            throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo %1")
+                                .arg(Nativo(fOpcoes.EntradaArquivo)));
+    } else if (!fOpcoes.EntradaArquivo.isEmpty()) {
+        fProcesso.setStandardInputFile(fOpcoes.EntradaArquivo);
+    }
+#ifdef Q_OS_WIN
+    fProcesso.setCreateProcessArgumentsModifier([Mostrar](QProcess::CreateProcessArguments *Args) {
         Args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         Args->startupInfo->wShowWindow = Mostrar ? SW_SHOWNORMAL : SW_HIDE;
         // Qt gives a console program no window at all when we have no console.
@@ -94,9 +210,140 @@ void JanelaDefinir(QProcess &Processo, bool Mostrar)
             Args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
     });
 #else
-    Q_UNUSED(Processo);
     Q_UNUSED(Mostrar);
+    const bool Privado = fOpcoes.Privado;
+    const pid_t Pai = ::getpid();
+    // In the child, between fork and exec: only async-signal-safe calls.
+    fProcesso.setChildProcessModifier([Privado, Pai] {
+        if (Privado)
+            ::umask(077);
+        ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+        // We may have died before the line above: the signal would then never come.
+        if (::getppid() != Pai)
+            ::_exit(127);
+    });
+#endif
+    QObject::connect(&fProcesso, &QProcess::readyReadStandardOutput, &fLaco,
+                     [this] { SaidaLer(); });
+    QObject::connect(&fProcesso, &QProcess::finished, &fLaco, [this] {
+        fFim = true;
+        fLaco.quit();
+    });
+}
+
+void TExecucao::Guardar(const std::function<void()> &Acao)
+{
+    if (fErro)
+        return;
+    try {
+        Acao();
+    } catch (...) {
+        fErro = std::current_exception();
+        Matar();
+    }
+}
+
+// The child and whatever it started in its process group.
+void TExecucao::Matar()
+{
+#ifndef Q_OS_WIN
+    if (fProcesso.processId() > 0)
+        ::kill(-pid_t(fProcesso.processId()), SIGKILL);
+#endif
+    fProcesso.kill();
+}
+
+void TExecucao::SaidaLer()
+{
+    const QByteArray Bloco = fProcesso.readAllStandardOutput();
+    if (Bloco.isEmpty())
+        return;
+    fSaida.Incluir(Bloco);
+    if (fOpcoes.Saida)
+        Guardar([&] { fOpcoes.Saida(Bloco); });
+}
+
+// Keeps up to two megabytes queued for the child; closes its input once the file is queued.
+void TExecucao::Alimentar()
+{
+    constexpr qint64 Bloco = 1024 * 1024;
+    while (!fEntradaFechada && fProcesso.bytesToWrite() < 2 * Bloco) {
+        const QByteArray Dados = fFonte.read(Bloco);
+        if (Dados.isEmpty()) {
+            fProcesso.closeWriteChannel();
+            fEntradaFechada = true;
+            break;
+        }
+        fProcesso.write(Dados);
+    }
+}
+
+void TExecucao::Iniciar()
+{
+    fProcesso.start(QIODevice::ReadWrite);
+    if (!fProcesso.waitForStarted(-1))
+        throw EOrvaErro(QStringLiteral("Não foi possível executar o programa %1: %2")
+                            .arg(fPrograma, fProcesso.errorString()));
+#ifdef Q_OS_WIN
+    FilhoVincular(fProcesso.processId());
+#endif
+    if (fOpcoes.EntradaArquivo.isEmpty()) {
+        if (!fOpcoes.Entrada.isEmpty())
+            fProcesso.write(fOpcoes.Entrada);
+        fProcesso.closeWriteChannel();
+    }
+    if (fFluxo) {
+        QObject::connect(&fProcesso, &QProcess::bytesWritten, &fLaco, [this](qint64 Bytes) {
+            fEntregues += Bytes;
+            Guardar([this] { fOpcoes.EntradaAndamento(fEntregues); });
+            if (!fErro)
+                Alimentar();
+        });
+        Alimentar();
+    }
+}
+
+void TExecucao::RelogiosLigar(QTimer &Relogio, QTimer &Vigia)
+{
+    if (fOpcoes.Andamento) {
+        QObject::connect(&Relogio, &QTimer::timeout, &fLaco,
+                         [this] { Guardar([this] { fOpcoes.Andamento(); }); });
+        Relogio.start(qMax(10, fOpcoes.IntervaloMs));
+    }
+    // The stop is honoured here, not only by callers that watch the run: a 7-Zip packing with
+    // no observer or a query to the database ends as promptly as a dump.
+    if (fOpcoes.Interrompivel) {
+        QObject::connect(&Vigia, &QTimer::timeout, &fLaco,
+                         [this] { Guardar([] { TEstado::CancelamentoVerificar(); }); });
+        Vigia.start(VigiaMs);
+    }
+}
+
+void TExecucao::Aguardar()
+{
+    QTimer Relogio, Vigia;
+    RelogiosLigar(Relogio, Vigia);
+    if (!fFim)
+        fLaco.exec();
+    // When the application is quitting every event loop returns at once, and a new one would
+    // too: keep serving events, blocking until the next one, until the child has really ended.
+    while (!fFim)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+TExecResultado TExecucao::Concluir()
+{
+    SaidaLer();
+    if (fErro)
+        std::rethrow_exception(fErro);
+    TExecResultado Resultado;
+    Resultado.Saida = fSaida.Texto();
+    Resultado.CodigoSaida = fProcesso.exitCode();
+    Resultado.Terminou = fProcesso.exitStatus() == QProcess::NormalExit;
+    return Resultado;
 }
 
 } // namespace
@@ -107,127 +354,9 @@ TExecResultado TExecUtils::ExecuteAndWait(const QString &Programa, const QString
 {
     if (Opcoes.Interrompivel)
         TEstado::CancelamentoVerificar();
-    QProcess Processo;
-    Processo.setProcessChannelMode(QProcess::MergedChannels);
-    Processo.setProgram(Programa);
-    Processo.setArguments(Argumentos);
-    if (!Work.isEmpty())
-        Processo.setWorkingDirectory(Work);
-    // Fed by us when the caller follows how much the child has taken; memory stays bounded.
-    QFile Fonte;
-    const bool Fluxo = !Opcoes.EntradaArquivo.isEmpty() && bool(Opcoes.EntradaAndamento);
-    if (Fluxo) {
-        Fonte.setFileName(Opcoes.EntradaArquivo);
-        if (!Fonte.open(QIODevice::ReadOnly))
-            throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo %1")
-                                .arg(QDir::toNativeSeparators(Opcoes.EntradaArquivo)));
-    } else if (!Opcoes.EntradaArquivo.isEmpty()) {
-        Processo.setStandardInputFile(Opcoes.EntradaArquivo);
-    }
-    JanelaDefinir(Processo, Mostrar);
-#ifndef Q_OS_WIN
-    if (Opcoes.Privado)
-        Processo.setChildProcessModifier([] { ::umask(077); });
-#endif
-
-    QByteArray Saida;
-    std::exception_ptr Erro;
-    bool Fim = false;
-    QEventLoop Laco;
-
-    // Nothing may throw through Qt's event loop: a callback's exception is kept, the child
-    // killed, and the exception rethrown after the wait.
-    auto Guardar = [&](const std::function<void()> &Acao) {
-        if (Erro)
-            return;
-        try {
-            Acao();
-        } catch (...) {
-            Erro = std::current_exception();
-            Processo.kill();
-        }
-    };
-
-    QObject::connect(&Processo, &QProcess::readyReadStandardOutput, &Laco, [&] {
-        const QByteArray Bloco = Processo.readAllStandardOutput();
-        Saida += Bloco;
-        if (Opcoes.Saida && !Bloco.isEmpty())
-            Guardar([&] { Opcoes.Saida(Bloco); });
-    });
-    QObject::connect(&Processo, &QProcess::finished, &Laco, [&] {
-        Fim = true;
-        Laco.quit();
-    });
-
-    Processo.start(QIODevice::ReadWrite);
-    if (!Processo.waitForStarted(-1))
-        throw EOrvaErro(QStringLiteral("Não foi possível executar o programa %1: %2")
-                            .arg(Programa, Processo.errorString()));
-
-    if (Opcoes.EntradaArquivo.isEmpty()) {
-        if (!Opcoes.Entrada.isEmpty())
-            Processo.write(Opcoes.Entrada);
-        Processo.closeWriteChannel();
-    }
-    qint64 Entregues = 0;
-    bool EntradaFechada = false;
-    // Keeps up to two megabytes queued for the child; closes its input once the file is queued.
-    auto Alimentar = [&] {
-        constexpr qint64 Bloco = 1024 * 1024;
-        while (!EntradaFechada && Processo.bytesToWrite() < 2 * Bloco) {
-            const QByteArray Dados = Fonte.read(Bloco);
-            if (Dados.isEmpty()) {
-                Processo.closeWriteChannel();
-                EntradaFechada = true;
-                break;
-            }
-            Processo.write(Dados);
-        }
-    };
-    if (Fluxo) {
-        QObject::connect(&Processo, &QProcess::bytesWritten, &Laco, [&](qint64 Bytes) {
-            Entregues += Bytes;
-            Guardar([&] { Opcoes.EntradaAndamento(Entregues); });
-            if (!Erro)
-                Alimentar();
-        });
-        Alimentar();
-    }
-
-    QTimer Relogio;
-    if (Opcoes.Andamento) {
-        QObject::connect(&Relogio, &QTimer::timeout, &Laco,
-                         [&] { Guardar([&] { Opcoes.Andamento(); }); });
-        Relogio.start(qMax(10, Opcoes.IntervaloMs));
-    }
-    // The stop is honoured here, not only by callers that watch the run: a 7-Zip packing with
-    // no observer or a query to the database ends as promptly as a dump.
-    QTimer Vigia;
-    if (Opcoes.Interrompivel) {
-        QObject::connect(&Vigia, &QTimer::timeout, &Laco,
-                         [&] { Guardar([] { TEstado::CancelamentoVerificar(); }); });
-        Vigia.start(VigiaMs);
-    }
-
-    if (!Fim)
-        Laco.exec();
-    // When the application is quitting every event loop returns at once, and a new one would
-    // too: keep serving events, blocking until the next one, until the child has really ended.
-    while (!Fim)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    Relogio.stop();
-    Vigia.stop();
-
-    const QByteArray Resto = Processo.readAllStandardOutput();
-    Saida += Resto;
-    if (Opcoes.Saida && !Resto.isEmpty())
-        Guardar([&] { Opcoes.Saida(Resto); });
-    if (Erro)
-        std::rethrow_exception(Erro);
-
-    TExecResultado Resultado;
-    Resultado.Saida = QString::fromLocal8Bit(Saida);
-    Resultado.CodigoSaida = Processo.exitCode();
-    Resultado.Terminou = Processo.exitStatus() == QProcess::NormalExit;
-    return Resultado;
+    TExecucao Execucao(Programa, Argumentos, Work, Opcoes);
+    Execucao.Preparar(Mostrar);
+    Execucao.Iniciar();
+    Execucao.Aguardar();
+    return Execucao.Concluir();
 }

@@ -34,7 +34,12 @@ struct TExecOpcoes
 
 struct TExecResultado
 {
-    QString Saida;        // standard output and error, in arrival order
+    // Standard output and error in arrival order, bounded: the first SaidaInicio bytes and the
+    // last SaidaFim, with a marker naming how much was left out between them. The whole output
+    // reaches TExecOpcoes::Saida.
+    QString Saida;
+    static constexpr int SaidaInicio = 1024;
+    static constexpr int SaidaFim = 512;
     int CodigoSaida = 0;  // exit status
     bool Terminou = true; // false when the child crashed or was killed
     bool Sucesso() const { return Terminou && CodigoSaida == 0; }
@@ -55,16 +60,35 @@ public:
     // empty when there is none. The one place where the programs we drive are looked for.
     static QString ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas = {});
 
-    // Full path of a new, empty, uniquely named file ("~ORV....tmp") in Pasta (the temporary
-    // folder when empty), mode 0600. Empty when no file could be made.
+    // Full path of a new, empty, uniquely named file ("~ORV....tmp") in Pasta (this run's
+    // private folder, PastaExecucao, when empty), mode 0600. Empty when no file could be made.
     static QString ArquivoTemporarioNome(const QString &Pasta = QString());
+
+    // The user's private folder (mode 0700) for dumps, archives and what the runs make; made
+    // when missing. Raises EOrvaErro when it cannot be made.
+    static QString PastaPrivada();
+    // This run's own private folder (mode 0700, in "execucoes" beside PastaPrivada, on its
+    // disk), for every temporary file it makes (option files, partial dumps, 7-Zip's work
+    // folders). It is held by a lock file beside it for the
+    // life of the process and removed at its normal end; ExecucoesAbandonadasRemover removes
+    // those of runs that died. Raises EOrvaErro when it cannot be made.
+    static QString PastaExecucao();
+    // Where to make what will be renamed into the folder Destino: PastaExecucao when it is on
+    // the same disk (a rename then works and a dead run leaves nothing outside the private
+    // folder), else Destino itself.
+    static QString PastaTrabalho(const QString &Destino);
+    // Removes the folders of runs whose process is gone (their lock is free), never those of a
+    // run still going, here or in another instance. Called at every start.
+    static void ExecucoesAbandonadasRemover();
     // Removes the "~ORV*.tmp" files of runs that ended without cleaning up (a crash, a killed
     // process) from Pastas: those nobody wrote to for a while, so a run going on is left alone.
     static void TemporariosAbandonadosRemover(const QStringList &Pastas);
 
     // Runs Programa with Argumentos (no command interpreter) in the folder Work and waits for
-    // it with the GUI's events served. Raises EOrvaErro when the program cannot be started, and
-    // EOrvaCancelado once a stop was asked for, the child killed first (see Interrompivel).
+    // it with the GUI's events served. The child dies with us, even when we are killed (Linux:
+    // a parent-death signal; Windows: a job object that kills on close), and a stop kills its
+    // own children too (its process group). Raises EOrvaErro when the program cannot be started,
+    // and EOrvaCancelado once a stop was asked for, the child killed first (see Interrompivel).
     static TExecResultado ExecuteAndWait(const QString &Programa, const QStringList &Argumentos,
                                          const QString &Work, bool Mostrar,
                                          const TExecOpcoes &Opcoes = {});

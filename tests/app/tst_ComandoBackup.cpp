@@ -52,6 +52,25 @@ bool Aguardar(QProcess &Processo, QByteArray &Lido, const QByteArray &Texto)
     return true;
 }
 
+// The command lines of the live processes holding Trecho (zombies left out: they are gone but
+// for a parent that may never reap them here).
+QStringList Processos(const QString &Trecho)
+{
+    QStringList Achados;
+    QDirIterator Pastas(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (Pastas.hasNext()) {
+        const QString Pasta = Pastas.next();
+        bool Numero = false;
+        Pastas.fileName().toLongLong(&Numero);
+        if (!Numero || TesteLer(Pasta + QStringLiteral("/stat")).contains(") Z "))
+            continue;
+        QByteArray Comando = TesteLer(Pasta + QStringLiteral("/cmdline"));
+        if (Comando.contains(Trecho.toUtf8()))
+            Achados << QString::fromUtf8(Comando.replace('\0', ' '));
+    }
+    return Achados;
+}
+
 } // namespace
 
 // The program itself, run as a scheduler or a script runs it: no display, settings from an INI,
@@ -508,6 +527,79 @@ private Q_SLOTS:
         const QList<TRegistroBackup> Lista = Registros();
         QCOMPARE(Lista.size(), 1);
         QCOMPARE(Lista.first().Resultado, QStringLiteral("interrompido"));
+    }
+
+    // SIGKILL at each step of a backup, with its tool running: the tool dies with the program,
+    // the server's partial copy goes, and the next start of the program removes what the dead
+    // run left in its private folder (the option file with the password, partial dump, 7-Zip's
+    // work folder); finished dumps and archives stay, as after any run.
+    void morteEmCadaEtapa_data()
+    {
+        QTest::addColumn<QByteArray>("Etapa");
+        QTest::addColumn<int>("Extra"); // bytes of a random extra file
+        QTest::addColumn<int>("Taxa");  // of the link to the server, bytes a second (0: free)
+        QTest::newRow("dump") << QByteArray("[1/4] Criando o backup") << 0 << 0;
+        QTest::newRow("compactação")
+            << QByteArray("[2/4] Preparando para o upload") << 48 * 1024 * 1024 << 0;
+        QTest::newRow("envio") << QByteArray("[4/4] Enviando") << 400 * 1024 << 40 * 1024;
+    }
+    void morteEmCadaEtapa()
+    {
+        QFETCH(QByteArray, Etapa);
+        QFETCH(int, Extra);
+        QFETCH(int, Taxa);
+        const QString Grande = fDir.filePath(QStringLiteral("extras/morte.bin"));
+        QByteArray Extras = "ArquivosExtras=" + fArquivo.toUtf8();
+        if (Extra) {
+            TesteGravar(Grande, TesteAleatorio(Extra));
+            Extras += ';' + Grande.toUtf8();
+        }
+        const auto Apagar = qScopeGuard([&] { QFile::remove(Grande); });
+        TProxyTeste::TOpcoes Lento;
+        Lento.Taxa = Taxa;
+        TProxyTeste Proxy(TSSHDTeste::Porta(), Lento);
+        TesteGravar(fIni,
+                    TesteLer(fIni)
+                        .replace("ArquivosExtras=" + fArquivo.toUtf8(), Extras)
+                        .replace("ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
+                                 "ServidorBackupPorta=" + QByteArray::number(Proxy.Porta())));
+        const QStringList NoServidor = Itens(Remoto());
+        // The dump waits on a table another session holds.
+        QProcess Trava;
+        if (Etapa.contains("[1/4]"))
+            fBanco->AdminSessaoAbrir(Trava, QStringLiteral("LOCK TABLES cliente WRITE;"), fBD);
+
+        QProcess Processo;
+        Iniciar(Processo,
+                {QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                 QStringLiteral("--senhas-stdin")},
+                SenhasCertas());
+        QByteArray Saida;
+        QVERIFY2(Aguardar(Processo, Saida, Etapa), Saida.constData());
+        if (Etapa.contains("[4/4]"))
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !Itens(Remoto()).filter(QStringLiteral(".orv-envio-")).isEmpty(), 30000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!Processos(fDados).isEmpty(), 30000);
+        ::kill(pid_t(Processo.processId()), SIGKILL);
+        QVERIFY(Processo.waitForFinished(10000));
+        Trava.closeWriteChannel();
+        QVERIFY(Trava.state() == QProcess::NotRunning || Trava.waitForFinished());
+
+        QTRY_COMPARE_WITH_TIMEOUT(Processos(fDir.path()), QStringList(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Itens(Remoto()), NoServidor, 10000);
+        const QString Execucoes = fDados + QStringLiteral("/execucoes");
+        QVERIFY(!Itens(Execucoes).filter(QStringLiteral(".orv-exec-")).isEmpty());
+
+        // The next start, of any command.
+        QCOMPARE(Rodar({QStringLiteral("historico")}).Codigo, 0);
+        for (const QString &Item : Itens(Privada()))
+            QVERIFY2(
+                Item.startsWith(QStringLiteral("backup_")) &&
+                    (Item.endsWith(QStringLiteral(".sql")) || Item.endsWith(QStringLiteral(".7z"))),
+                qPrintable(Item));
+        QCOMPARE(Itens(Execucoes), QStringList());
+        QCOMPARE(Itens(fDir.filePath(QStringLiteral("tmp"))), QStringList());
     }
 
     // A second run for the same database while the first holds it: exit 1 naming the first;

@@ -1,6 +1,7 @@
 #include "UBackup.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
+#include "UProxyTeste.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 
@@ -229,13 +230,63 @@ private Q_SLOTS:
         const QStringList Antes = QDir(TSSHDTeste::Home() + QStringLiteral("/backup"))
                                       .entryList(QDir::Files | QDir::Hidden, QDir::Name);
         QCOMPARE(TesteErro([&] { Backup.Realizar(Local, Remoto); }),
-                 Aceito ? QString() : ErroProva);
+                 Aceito ? QString()
+                        : ErroProva + QStringLiteral("\nA cópia parcial no servidor foi apagada."));
         QCOMPARE(TesteLer(NoServidor), Aceito ? TesteLer(Local) : QByteArray("bom"));
         // No partial copy stays behind, proven or not.
         QCOMPARE(QDir(TSSHDTeste::Home() + QStringLiteral("/backup"))
                      .entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  Antes);
         QFile::remove(NoServidor);
+    }
+
+    // A send cut by the link or stopped half-way leaves no partial copy on the server: with the
+    // link gone ours cannot remove it, the server's scp does (and the message says which).
+    void envioInterrompido_data()
+    {
+        QTest::addColumn<bool>("Parar");
+        QTest::newRow("enlace cortado") << false;
+        QTest::newRow("parado") << true;
+    }
+    void envioInterrompido()
+    {
+        QFETCH(bool, Parar);
+        constexpr qint64 MiB = 1 << 20;
+        const QString Local = fDir.filePath(QStringLiteral("interrompido.bin"));
+        TesteGravar(Local, TesteAleatorio(8 * MiB));
+        TProxyTeste::TOpcoes Opcoes;
+        if (Parar) {
+            Opcoes.Taxa = 2 * MiB;
+            fRelato.Interromper = [](const QString &Texto) {
+                if (Texto == QLatin1String("copia"))
+                    TEstado::CancelamentoPedir();
+            };
+        } else {
+            Opcoes = {TProxyTeste::TModo::Cortar, 3 * MiB, TProxyTeste::TSentido::Ida, 0, 0};
+        }
+        TProxyTeste Proxy(TSSHDTeste::Porta(), Opcoes);
+        const QString Pasta = TSSHDTeste::Home() + QStringLiteral("/backup");
+        const QStringList Antes = QDir(Pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QString Erro;
+        {
+            TBackup Backup(fPerguntas, fRelato);
+            Backup.Login(Conta(Proxy.Porta()));
+            Erro = TesteErro(
+                [&] { Backup.Realizar(Local, QStringLiteral("./backup/interrompido.bin")); });
+        }
+        TEstado::Redefinir();
+        if (Parar) {
+            QCOMPARE(Erro, QStringLiteral("<cancelado>"));
+        } else {
+            QVERIFY2(Erro.contains(QStringLiteral("Verifique a conexão")) &&
+                         Erro.endsWith(QStringLiteral("A cópia parcial "
+                                                      "./backup/.interrompido.bin.orv-parcial "
+                                                      "pode ter ficado no servidor: ele mesmo a "
+                                                      "apaga quando percebe que a conexão caiu, "
+                                                      "e o próximo envio a substitui.")),
+                     qPrintable(Erro));
+        }
+        QTRY_COMPARE(QDir(Pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name), Antes);
     }
 
     void chaveRecusada()

@@ -482,6 +482,10 @@ private slots:
         int Saida;
         qint64 Bytes;
         QCOMPARE(Ssh->Executar("echo vivo", Saida, Bytes), QByteArray("vivo\n"));
+        // The server's scp saw the copy end early and removed what it had written.
+        if (!Baixar)
+            QTRY_VERIFY(
+                !QFile::exists(TSSHDTeste::Home() + QStringLiteral("/backup/cancelar.bin")));
     }
 
     void scpErros()

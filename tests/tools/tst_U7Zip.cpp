@@ -1,13 +1,16 @@
 #include "TVigiaProcessos.h"
 #include "U7Zip.h"
+#include "UDiscoTeste.h"
 #include "UErro.h"
 #include "UEstado.h"
+#include "UTexto.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -44,6 +47,12 @@ QByteArray Aleatorio(int Tamanho)
     for (char &C : Dados)
         C = static_cast<char>(Gerador.bounded(256));
     return Dados;
+}
+
+QByteArray TesteLerSimples(const QString &Nome)
+{
+    QFile Arquivo(Nome);
+    return Arquivo.open(QIODevice::ReadOnly) ? Arquivo.readAll() : QByteArray("<ausente>");
 }
 
 // Relative path -> contents of every file below Pasta.
@@ -104,6 +113,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fPasta.isValid());
+        QStandardPaths::setTestModeEnabled(true); // the private folder of its own
         Gravar(P(QStringLiteral("dados/relatorio.pdf")), "%PDF relatorio");
         Gravar(P(QStringLiteral("dados/fotos/praia.jpg")), Aleatorio(5000));
         Gravar(P(QStringLiteral("dados/fotos/férias/sol.jpg")), Aleatorio(3000));
@@ -561,6 +571,87 @@ private slots:
             Visto = qMax(Visto, Leitor.Ler(Bloco));
         QCOMPARE(Visto, -1);
         QCOMPARE(Leitor.Ler("\b\b 7% ok"), 7);
+    }
+
+    // "*" and "?" in every path 7-Zip is given (the archive and its folder, the items, the
+    // private folder, the destination) are read as they stand: neighbours the wildcards would
+    // match are never taken, and nothing lands beside the destination.
+    void CuringasNosCaminhos()
+    {
+        QTemporaryDir Base;
+        const QString Raiz = Base.filePath(QStringLiteral("c*s?a"));
+        const QByteArray Casa = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(Raiz + QStringLiteral("/casa*?")));
+        const auto Voltar = qScopeGuard([&] { qputenv("HOME", Casa); });
+        Gravar(Raiz + QStringLiteral("/origem/ar*q?.txt"), "certo");
+        Gravar(Raiz + QStringLiteral("/origem/arXqZ.txt"), "vizinho");
+        Gravar(Raiz + QStringLiteral("/pacXY.7z"), "vizinho");
+        const QString Arquivo = Raiz + QStringLiteral("/pac*?.7z");
+        T7Zip().Compactar(Raiz + QStringLiteral("/origem/ar*q?.txt"), Arquivo);
+        QVERIFY(Listar(Arquivo).contains(QStringLiteral("ar*q?.txt")));
+        const QString Destino = Raiz + QStringLiteral("/dest*?");
+        T7Zip().Extrair(Arquivo, Destino);
+        QCOMPARE(Conteudo(Destino), (QMap<QString, QByteArray>{{"ar*q?.txt", "certo"}}));
+        QCOMPARE(QDir(Raiz).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::Name),
+                 (QStringList{"casa*?", "dest*?", "origem", "pac*?.7z", "pacXY.7z"}));
+        QCOMPARE(TesteLerSimples(Raiz + QStringLiteral("/pacXY.7z")), QByteArray("vizinho"));
+    }
+
+    // An archive that expands far past the destination's free space (64 MiB of zeros packed
+    // into a few KiB, against a disk of 8 MiB) is refused before anything is written.
+    void BombaRecusada()
+    {
+        QTemporaryDir Base;
+        const QString Zeros = Base.filePath(QStringLiteral("zeros.bin"));
+        {
+            QFile Arquivo(Zeros);
+            QVERIFY(Arquivo.open(QIODevice::WriteOnly) && Arquivo.resize(64 << 20));
+        }
+        const QString Arquivo = Base.filePath(QStringLiteral("bomba.7z"));
+        T7Zip Zip;
+        Zip.NivelDefinir(1);
+        Zip.Compactar(Zeros, Arquivo);
+        QVERIFY(QFileInfo(Arquivo).size() < (1 << 20));
+        const QString Destino = Base.filePath(QStringLiteral("disco"));
+        TDiscoTeste Disco(Destino, 8);
+        if (!Disco.Montado())
+            QSKIP("não foi possível montar um tmpfs (é preciso ser root)");
+        try {
+            T7Zip().Extrair(Arquivo, Destino);
+            QFAIL("extraída");
+        } catch (const EOrvaErro &E) {
+            QCOMPARE(E.Causa(), TCausa::DiscoCheio);
+            QVERIFY2(
+                E.Mensagem().contains(
+                    QStringLiteral("ocupa %1 depois de extraído").arg(TTexto::Tamanho(64 << 20))) &&
+                    E.Mensagem().contains(QStringLiteral("Nada foi extraído")),
+                qPrintable(E.Mensagem()));
+        }
+        QCOMPARE(QDir(Destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // A disk that fills while 7-Zip packs: said in Portuguese, and the partial archive goes.
+    void DiscoCheioAoCompactar()
+    {
+        QTemporaryDir Base;
+        const QString Grande = Base.filePath(QStringLiteral("grande.bin"));
+        Gravar(Grande, Aleatorio(8 << 20));
+        const QString Destino = Base.filePath(QStringLiteral("disco"));
+        TDiscoTeste Disco(Destino, 4);
+        if (!Disco.Montado())
+            QSKIP("não foi possível montar um tmpfs (é preciso ser root)");
+        try {
+            T7Zip().Compactar(Grande, Destino + QStringLiteral("/cheio.7z"));
+            QFAIL("compactado num disco cheio");
+        } catch (const EOrvaErro &E) {
+            QCOMPARE(E.Causa(), TCausa::DiscoCheio);
+            QVERIFY2(E.Mensagem().contains(QStringLiteral("O disco ficou cheio")),
+                     qPrintable(E.Mensagem()));
+        }
+        QCOMPARE(QDir(Destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // 7-Zip drops absolute paths and ".." parts: nothing lands outside the destination.

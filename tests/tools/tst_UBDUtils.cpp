@@ -1,16 +1,19 @@
 #include "TVigiaProcessos.h"
 #include "UBDUtils.h"
+#include "UDiscoTeste.h"
 #include "UErro.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
 #include "UNomeArquivo.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -306,6 +309,44 @@ private slots:
         }
     }
 
+    // The private folder's disk fills during the dump (a real small file system mounted where
+    // HOME puts it): said in Portuguese, the partial dump removed, its room given back.
+    void DumpDiscoCheio()
+    {
+        QTemporaryDir Casa;
+        const QByteArray Antiga = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(Casa.path()));
+        const auto Voltar = qScopeGuard([&] { qputenv("HOME", Antiga); });
+        const QString Pasta = TBDUtils::DumpPasta();
+        TDiscoTeste Disco(Pasta, 2);
+        if (!Disco.Montado())
+            QSKIP("não foi possível montar um tmpfs (é preciso ser root)");
+        // Less room than the dump needs (about 400 KB), more than the option file.
+        const qint64 Sobra = 128 * 1024;
+        Gravar(Pasta + QStringLiteral("/ocupado.bin"),
+               QByteArray(QStorageInfo(Pasta).bytesAvailable() - Sobra, 'o'));
+        TBDUtils Utils(fServidor->Login(fOrigem));
+        try {
+            Utils.DumpCriar();
+            QFAIL("dump num disco cheio");
+        } catch (const EOrvaErro &E) {
+            QCOMPARE(E.Causa(), TCausa::DiscoCheio);
+            QVERIFY2(E.Mensagem().startsWith(QStringLiteral("O disco da pasta %1 ficou cheio "
+                                                            "durante o dump do banco %2: o dump "
+                                                            "parcial foi apagado.")
+                                                 .arg(Pasta, fOrigem)),
+                     qPrintable(E.Mensagem()));
+        }
+        QDirIterator Sobras(Pasta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (Sobras.hasNext()) {
+            const QString Nome = Sobras.next();
+            QVERIFY2(Nome.endsWith(QStringLiteral("ocupado.bin")) ||
+                         Nome.endsWith(QStringLiteral(".trava")),
+                     qPrintable(Nome));
+        }
+        QVERIFY(QStorageInfo(Pasta).bytesAvailable() >= Sobra - 16 * 1024);
+    }
+
     // Cancelling stops the tool at its next report and leaves no dump behind.
     void DumpCancelado()
     {
@@ -397,6 +438,12 @@ private slots:
                                           << "terminou com o código de saída 1";
         QTest::newRow("sem cliente") << ""
                                      << "Não foi possível localizar o mysql.exe";
+        // The server's or the client's disk full, in the client's words.
+        QTest::newRow("disco cheio")
+            << "/bin/cat > /dev/null; echo 'ERROR 3 (HY000) at line 1: Error writing file "
+               "./t.MAD (Errcode: 28 \"No space left on device\")' >&2; exit 1"
+            << "O disco ficou cheio e o programa mysql parou.\nERROR 3 (HY000) at line 1: Error "
+               "writing file ./t.MAD (Errcode: 28 \"No space left on device\")\n";
     }
 
     void ClienteFalso()
@@ -413,6 +460,8 @@ private slots:
             QFAIL("sem erro");
         } catch (const EOrvaErro &E) {
             QVERIFY2(E.Mensagem().endsWith(Esperado), qPrintable(E.Mensagem()));
+            QCOMPARE(E.Causa() == TCausa::DiscoCheio,
+                     Esperado.contains(QStringLiteral("Errcode: 28")));
         }
     }
 };

@@ -11,11 +11,38 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
+
 namespace {
 QByteArray TesteLerTexto(const QString &Caminho)
 {
     QFile f(Caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// Alive and not a zombie waiting for a parent that will never come (init here may not reap).
+bool Vivo(const QByteArray &Pid)
+{
+    const QByteArray Estado =
+        TesteLerTexto(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(Pid)));
+    return !Pid.isEmpty() && !Estado.isEmpty() && !Estado.contains(") Z ");
+}
+
+// This test program run as a run of ours that gets killed: it makes its private folder, a
+// temporary file in it, and waits on a child that writes its pid there.
+int PaiExecutar(int argc, char *argv[])
+{
+    QCoreApplication Aplicacao(argc, argv);
+    const QString Pasta = TExecUtils::PastaExecucao();
+    TExecUtils::ArquivoTemporarioNome();
+    std::printf("%s\n", qPrintable(Pasta));
+    std::fflush(stdout);
+    TExecUtils::ExecuteAndWait(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"/filho; exec sleep 60"), Pasta},
+        QString(), false);
+    return 0;
 }
 } // namespace
 
@@ -24,6 +51,8 @@ class tst_UExecUtils : public QObject
     Q_OBJECT
 
 private:
+    QTemporaryDir fCasa;
+
     static TExecResultado Sh(const QString &Script, const TExecOpcoes &Opcoes = {},
                              const QString &Work = QDir::tempPath())
     {
@@ -32,6 +61,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Private folders in a home of the test's own, inherited by the runs it starts.
+        QVERIFY(fCasa.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fCasa.path()));
+    }
+
     // Programs are looked for in the given folders first, in order, then on PATH.
     void ProgramaLocalizar()
     {
@@ -75,7 +111,8 @@ private slots:
             const QFileInfo Info(Nome);
             QVERIFY(Info.isFile());
             QCOMPARE(Info.size(), 0);
-            QCOMPARE(Info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+            QCOMPARE(Info.absolutePath(), TExecUtils::PastaExecucao());
+            QVERIFY(Info.absolutePath().startsWith(fCasa.path()));
             QCOMPARE(QFile::permissions(Nome) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             QFile::remove(Nome);
@@ -312,6 +349,94 @@ private slots:
                  (QStringList{".~ORVoculto.tmp", "outro.tmp", "~ORVnovo.tmp", "~ORVx.txt"}));
     }
 
+    // Output of any length: the callback sees every byte, the result keeps the start and the end
+    // with a marker, cut where UTF-8 characters start.
+    void SaidaLimitada_data()
+    {
+        QTest::addColumn<QString>("Script");
+        QTest::addColumn<qint64>("Total");
+        QTest::addColumn<QString>("Inicio");
+        QTest::addColumn<QString>("Fim");
+        QTest::newRow("cabe inteira") << "head -c 1536 /dev/zero | tr '\\0' x" << qint64(1536)
+                                      << QString(1536, QLatin1Char('x')) << QString();
+        // Byte 1024 is the first byte of an "é"; the end starts on the second byte of one.
+        QTest::newRow("utf-8 nos cortes")
+            << "printf a; i=0; while [ $i -lt 2000 ]; do printf 'é'; i=$((i+1)); done; printf b"
+            << qint64(4002) << QStringLiteral("a") + QString(511, QChar(0xE9))
+            << QString(255, QChar(0xE9)) + QStringLiteral("b");
+        // One 300 MB line, as a single huge SQL statement echoed back in an error.
+        QTest::newRow("300 MB") << "head -c 300000000 /dev/zero | tr '\\0' x" << qint64(300000000)
+                                << QString(1024, QLatin1Char('x'))
+                                << QString(512, QLatin1Char('x'));
+    }
+    void SaidaLimitada()
+    {
+        QFETCH(QString, Script);
+        QFETCH(qint64, Total);
+        QFETCH(QString, Inicio);
+        QFETCH(QString, Fim);
+        qint64 Vistos = 0;
+        TExecOpcoes Opcoes;
+        Opcoes.Saida = [&](const QByteArray &Bloco) { Vistos += Bloco.size(); };
+        const TExecResultado r = Sh(Script, Opcoes);
+        QVERIFY(r.Sucesso());
+        QCOMPARE(Vistos, Total);
+        if (Fim.isEmpty()) {
+            QCOMPARE(r.Saida, Inicio);
+            return;
+        }
+        const qint64 Omitidos = Total - Inicio.toUtf8().size() - Fim.toUtf8().size();
+        QCOMPARE(r.Saida,
+                 Inicio + QStringLiteral("\n[... %1 bytes omitidos ...]\n").arg(Omitidos) + Fim);
+        QVERIFY(r.Saida.toUtf8().size() <=
+                TExecResultado::SaidaInicio + TExecResultado::SaidaFim + 64);
+    }
+
+    // A stop kills what the child started too: its process group goes with it.
+    void PararMataNetos()
+    {
+        TEstado::Redefinir();
+        QTemporaryDir Pasta;
+        const QString Neto = Pasta.filePath(QStringLiteral("neto"));
+        QTimer::singleShot(300, [] { TEstado::CancelamentoPedir(); });
+        QVERIFY_THROWS_EXCEPTION(EOrvaCancelado,
+                                 Sh(QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(Neto)));
+        TEstado::Redefinir();
+        const QByteArray Pid = TesteLerTexto(Neto);
+        QVERIFY(!Pid.isEmpty());
+        QTRY_VERIFY(!Vivo(Pid));
+    }
+
+    // The program killed with SIGKILL in the middle of a run: its child dies with it, and its
+    // private folder stays until the next start removes it; a run still going is left alone.
+    void MorteDoPrograma()
+    {
+        QProcess Pai;
+        QProcessEnvironment Ambiente = QProcessEnvironment::systemEnvironment();
+        Ambiente.insert(QStringLiteral("ORVA_TESTE_PAI"), QStringLiteral("1"));
+        Pai.setProcessEnvironment(Ambiente);
+        Pai.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(Pai.waitForReadyRead(10000));
+        const QString Pasta = QString::fromLocal8Bit(Pai.readLine()).trimmed();
+        QVERIFY2(Pasta.startsWith(fCasa.path()), qPrintable(Pasta));
+        QTRY_VERIFY(!TesteLerTexto(Pasta + QStringLiteral("/filho")).isEmpty());
+        const QByteArray Filho = TesteLerTexto(Pasta + QStringLiteral("/filho"));
+        QCOMPARE(QDir(Pasta).entryList({QStringLiteral("~ORV*.tmp")}, QDir::Files).size(), 1);
+
+        TExecUtils::ExecucoesAbandonadasRemover();
+        QVERIFY(QFileInfo(Pasta).isDir());
+
+        ::kill(pid_t(Pai.processId()), SIGKILL);
+        QVERIFY(Pai.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!Vivo(Filho), 3000);
+        QVERIFY(QFileInfo(Pasta).isDir());
+        TExecUtils::ExecucoesAbandonadasRemover();
+        QVERIFY(!QFileInfo::exists(Pasta));
+        QVERIFY(!QFileInfo::exists(Pasta + QStringLiteral(".trava")));
+        // This run's own folder stays.
+        QVERIFY(QFileInfo(TExecUtils::PastaExecucao()).isDir());
+    }
+
     // Runs last: after an application exit request every new event loop returns at once.
     void SairDaAplicacaoNaoEncurtaEspera()
     {
@@ -324,5 +449,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_UExecUtils)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("ORVA_TESTE_PAI"))
+        return PaiExecutar(argc, argv);
+    QCoreApplication Aplicacao(argc, argv);
+    tst_UExecUtils Teste;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&Teste, argc, argv);
+}
 #include "tst_UExecUtils.moc"

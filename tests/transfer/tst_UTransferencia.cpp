@@ -2,6 +2,7 @@
 #include "UBackup.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
+#include "UExecUtils.h"
 #include "UProxyTeste.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
@@ -55,7 +56,7 @@ class tst_UTransferencia : public QObject
 
 private:
     QTemporaryDir fDir;
-    QString fTemp; // the jobs' temporary folder, where temp.7z is made
+    QString fTemp; // the run's private folder, where temp.7z is made
     TPerguntasTeste fPerguntas;
     TRelatoTeste fRelato;
 
@@ -81,6 +82,7 @@ private Q_SLOTS:
         QVERIFY(fDir.isValid());
         fTemp = fDir.filePath(QStringLiteral("tmp"));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fDir.filePath(QStringLiteral("dados"))));
         TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
     }
 
@@ -89,8 +91,9 @@ private Q_SLOTS:
         TEstado::Redefinir();
         fPerguntas = TPerguntasTeste();
         fRelato = TRelatoTeste();
+        // The run's private folder, where temp.7z is made: a fresh one for each case.
         QDir(fTemp).removeRecursively();
-        QVERIFY(QDir().mkpath(fTemp));
+        fTemp = TExecUtils::PastaExecucao();
         for (const char *Pasta : {"entrega", "dados", "temp"})
             QDir(Home(QLatin1String(Pasta))).removeRecursively();
     }

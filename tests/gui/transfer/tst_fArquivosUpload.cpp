@@ -75,6 +75,8 @@ private slots:
         QDir(TSSHDTeste::Home() + QStringLiteral("/dados")).removeRecursively();
         QDir(fTemp.path()).removeRecursively();
         QDir().mkpath(fTemp.path());
+        // temp.7z is made in the run's private folder.
+        QDir(TExecUtils::PastaExecucao()).removeRecursively();
     }
 
     void cleanup()
@@ -283,7 +285,7 @@ private slots:
         QFETCH(QStringList, Falha);
         QFETCH(bool, Repetir);
         if (Caso == QLatin1String("temp")) // a folder in its place cannot be removed as a file
-            TesteGravar(fTemp.filePath(QStringLiteral("temp.7z/x")), "x");
+            TesteGravar(TExecUtils::PastaExecucao() + QStringLiteral("/temp.7z/x"), "x");
         if (Caso != QLatin1String("pasta"))
             TSSHDTeste::Gravar(QStringLiteral("dados/temp/.manter"), "");
         TfrmArquivosUpload *Pagina = PaginaAbrir();
