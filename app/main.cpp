@@ -3,6 +3,7 @@
 #include "UComandos.h"
 #include "UConfiguracao.h"
 #include "UExecUtils.h"
+#include "UPastaPacote.h"
 #include "UTarefas.h"
 #include "fInicio.h"
 
@@ -51,6 +52,7 @@ void SobrasRemover()
 {
     try {
         TExecUtils::ExecucoesAbandonadasRemover();
+        TPastaPacote::AbandonadasRemover();
         TExecUtils::TemporariosAbandonadosRemover({QDir::tempPath(), TBDUtils::DumpPasta()});
     } catch (const EOrvaErro &) {
         // No private folder yet and none can be made: there is nothing of ours to remove.

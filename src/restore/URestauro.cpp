@@ -3,6 +3,7 @@
 #include "U7Zip.h"
 #include "UDumpConteudo.h"
 #include "UEstado.h"
+#include "UExecUtils.h"
 #include "UHistorico.h"
 #include "UNomeArquivo.h"
 #include "USha512.h"
@@ -133,11 +134,13 @@ void TRestauro::Executar(const TBackupUsuario &Servidor, const QString &Arquivo,
         if (!Motivo.isEmpty())
             throw EOrvaErro(Motivo);
     }
-    // Private: the archive and the dump hold the customer's data.
-    QTemporaryDir Pasta(TBDUtils::DumpPasta() + QStringLiteral("/restauro_XXXXXX"));
+    // In this run's private folder: the archive and the dump hold the customer's data, and
+    // what a killed run leaves there goes at the next start.
+    const QString Execucao = TExecUtils::PastaExecucao();
+    QTemporaryDir Pasta(Execucao + QStringLiteral("/restauro_XXXXXX"));
     if (!Pasta.isValid())
         throw EOrvaErro(QStringLiteral("Não foi possível criar uma pasta temporária em %1")
-                            .arg(QDir::toNativeSeparators(TBDUtils::DumpPasta())));
+                            .arg(QDir::toNativeSeparators(Execucao)));
     Trabalhar(Servidor, Arquivo, BD, Pasta.path(), Substituir);
 }
 

@@ -137,6 +137,27 @@ QString TBDUtils::DumpNomeMontar(const QString &Empresa, const QDateTime &Moment
            Momento.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".sql");
 }
 
+// Whether Programa lists Opcao in its help: MariaDB's and MySQL's tools differ (the client's
+// sandbox is MariaDB's, the dump's GTID switch MySQL's). Asked once per program and option.
+static bool OpcaoTem(const QString &Programa, const QString &Opcao)
+{
+    static QMutex Trava;
+    static QHash<QString, bool> Respostas;
+    const QMutexLocker Guarda(&Trava);
+    const QString Chave = Programa + QLatin1Char('\n') + Opcao;
+    if (!Respostas.contains(Chave)) {
+        TExecOpcoes Execucao;
+        Execucao.Interrompivel = false;
+        QByteArray Ajuda;
+        Execucao.Saida = [&Ajuda](const QByteArray &Bloco) { Ajuda += Bloco; };
+        TExecUtils::ExecuteAndWait(Programa,
+                                   {QStringLiteral("--no-defaults"), QStringLiteral("--help")},
+                                   QDir::rootPath(), false, Execucao);
+        Respostas.insert(Chave, Ajuda.contains(Opcao.toUtf8()));
+    }
+    return Respostas.value(Chave);
+}
+
 QString TBDUtils::DumpPasta()
 {
     return TExecUtils::PastaPrivada();
@@ -163,7 +184,7 @@ void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
         const TOpcoesArquivo Opcoes(fUsuario);
         // A complete backup: routines, events and triggers, InnoDB read in one snapshot.
         // "--" ends the options, so no database name can be taken for one.
-        const QStringList Argumentos = {
+        QStringList Argumentos = {
             Opcoes.Argumento(),
             QStringLiteral("--routines"),
             QStringLiteral("--events"),
@@ -174,6 +195,10 @@ void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
             QStringLiteral("--"),
             fUsuario.BD(),
         };
+        // MySQL's dump of a server with GTIDs writes global settings that no restore into
+        // another database may run (and that the restore refuses).
+        if (OpcaoTem(Programa, QStringLiteral("--set-gtid-purged")))
+            Argumentos.insert(1, QStringLiteral("--set-gtid-purged=OFF"));
         TExecOpcoes Execucao;
         Execucao.Privado = true;
         if (Andamento)
@@ -217,24 +242,6 @@ void TBDUtils::ExecutarArquivo(const QString &Arquivo)
     ResultadoVerificar(Resultado, Programa);
 }
 
-// Whether the client has MariaDB's sandbox (no file access from the input); MySQL's has not.
-// Asked once per program.
-static bool SandboxTem(const QString &Programa)
-{
-    static QMutex Trava;
-    static QHash<QString, bool> Respostas;
-    const QMutexLocker Guarda(&Trava);
-    if (!Respostas.contains(Programa)) {
-        TExecOpcoes Execucao;
-        Execucao.Interrompivel = false;
-        const TExecResultado Ajuda = TExecUtils::ExecuteAndWait(
-            Programa, {QStringLiteral("--no-defaults"), QStringLiteral("--help")}, QDir::rootPath(),
-            false, Execucao);
-        Respostas.insert(Programa, Ajuda.Saida.contains(QLatin1String("--sandbox")));
-    }
-    return Respostas.value(Programa);
-}
-
 void TBDUtils::Restaurar(const QString &Dump, const TDumpAndamento &Andamento, bool Interrompivel)
 {
     const QString Programa = ClienteLocalizar();
@@ -257,7 +264,7 @@ void TBDUtils::Restaurar(const QString &Dump, const TDumpAndamento &Andamento, b
                               QStringLiteral("--binary-mode"),
                               QStringLiteral("--init-command=SET SESSION sql_mode = "
                                              "'NO_AUTO_VALUE_ON_ZERO'")};
-    if (SandboxTem(Programa))
+    if (OpcaoTem(Programa, QStringLiteral("--sandbox")))
         Argumentos << QStringLiteral("--sandbox");
     const TExecResultado Resultado =
         TExecUtils::ExecuteAndWait(Programa, Argumentos, QDir::rootPath(), false, Execucao);

@@ -484,6 +484,9 @@ private Q_SLOTS:
         QVERIFY(fBanco->AdminExecutar(QStringLiteral("SHOW DATABASES LIKE '%1';").arg(Destino))
                     .isEmpty());
         QCOMPARE(Itens(Privada()).filter(QStringLiteral("restauro_")), QStringList());
+        // The run's own folder, which held the download and the unpacked dump, went with it.
+        QCOMPARE(Itens(fDados + QStringLiteral("/execucoes")).filter(QStringLiteral(".orv-exec-")),
+                 QStringList());
     }
 
     // SIGTERM while 7-Zip packs: exit 130, no archive or packing folder left, 7-Zip gone,

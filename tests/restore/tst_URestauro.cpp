@@ -1,6 +1,7 @@
 #include "U7Zip.h"
 #include "UBDUtils.h"
 #include "UEstado.h"
+#include "UExecUtils.h"
 #include "UExecucaoBackup.h"
 #include "UMariaDBTeste.h"
 #include "UProxyTeste.h"
@@ -61,6 +62,8 @@ private:
         QStringList Itens = QDir(fTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         Itens += QDir(fPrivada).entryList({QStringLiteral("restauro_*")},
                                           QDir::AllEntries | QDir::Hidden);
+        Itens += QDir(TExecUtils::PastaExecucao())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         return Itens;
     }
 
