@@ -11,12 +11,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <limits>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#endif
 
 namespace {
 
@@ -156,15 +162,41 @@ private:
     bool fItens = false;
 };
 
+// How many items Pasta holds, by the system's own walk: Qt's skips a name that is not valid
+// text, which would then stay behind unmoved.
+qsizetype ItensContar(const QString &Pasta)
+{
+#ifdef Q_OS_WIN
+    return QDir(Pasta)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+#else
+    DIR *Diretorio = ::opendir(QFile::encodeName(Pasta).constData());
+    if (!Diretorio)
+        return -1;
+    qsizetype Itens = 0;
+    while (const dirent *Item = ::readdir(Diretorio))
+        if (std::strcmp(Item->d_name, ".") != 0 && std::strcmp(Item->d_name, "..") != 0)
+            ++Itens;
+    ::closedir(Diretorio);
+    return Itens;
+#endif
+}
+
 // Moves the unpacked items into Destino; a name already taken there gets a numbered one.
-void ItensMover(const QString &Trabalho, const QString &Destino)
+void ItensMover(const QString &Origem, const QString &Trabalho, const QString &Destino)
 {
     const QDir::Filters Todos =
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList Itens = QDir(Trabalho).entryList(Todos, QDir::Name);
+    if (ItensContar(Trabalho) != Itens.size())
+        throw EOrvaErro(QStringLiteral("O arquivo %1 contém um item cujo nome não é um nome de "
+                                       "arquivo válido: nada foi extraído.")
+                            .arg(Nativo(Origem)));
     TNomeArquivo::TNomesLivres Nomes;
     for (const QString &Nome : QDir(Destino).entryList(Todos))
         Nomes.Ocupar(Nome);
-    for (const QString &Nome : QDir(Trabalho).entryList(Todos, QDir::Name)) {
+    for (const QString &Nome : Itens) {
         const QString Final = Destino + QLatin1Char('/') + Nomes.Reservar(Nome);
         // Never replaces: Qt refuses a target that exists.
         if (!QDir().rename(Trabalho + QLatin1Char('/') + Nome, Final))
@@ -396,6 +428,9 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
         throw EOrvaErro(QStringLiteral("Não foi possível extrair o arquivo %1: a pasta %2 não "
                                        "aceita arquivos novos.")
                             .arg(Nativo(Origem), Nativo(Destino)));
+    // Removed by bytes: what an archive unpacks may hold names Qt's own removal cannot see.
+    Trabalho.setAutoRemove(false);
+    const auto Remover = qScopeGuard([&Trabalho] { TExecUtils::PastaApagar(Trabalho.path()); });
     EspacoConferir(Programa, Origem, Senha, Trabalho.path());
 
     // No "-p": on extraction that would mean an empty password. 7-Zip asks for the password
@@ -424,7 +459,7 @@ void T7Zip::Extrair(const QString &ArquivoNome, const QString &DiretorioDestino,
                 : QStringLiteral("Não foi possível extrair o arquivo %1.").arg(Nativo(Origem));
         throw Falha(Inicio, Resultado, Programa);
     }
-    ItensMover(Trabalho.path(), Destino);
+    ItensMover(Origem, Trabalho.path(), Destino);
     ProgressoAvisar(100, 100);
 }
 

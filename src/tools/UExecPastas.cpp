@@ -14,6 +14,11 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <ftw.h>
+#include <sys/stat.h>
+#endif
+
 // Where the runs keep what they make: the user's private folder, and one locked folder per run.
 
 QString TExecUtils::ArquivoTemporarioNome(const QString &Pasta)
@@ -50,7 +55,7 @@ void TExecUtils::TemporariosAbandonadosRemover(const QStringList &Pastas)
             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo &Obra : Obras)
             if (Obra.lastModified() < Limite)
-                QDir(Obra.absoluteFilePath()).removeRecursively();
+                PastaApagar(Obra.absoluteFilePath());
     }
 }
 
@@ -111,7 +116,7 @@ public:
     }
     ~TPastaExecucao()
     {
-        QDir(fPasta).removeRecursively();
+        TExecUtils::PastaApagar(fPasta);
         // Someone removed the whole private folder meanwhile: nothing is left to unlock.
         if (QFileInfo::exists(fPasta + QStringLiteral(".trava")))
             fTrava->unlock();
@@ -191,7 +196,36 @@ void TExecUtils::ExecucoesAbandonadasRemover()
         Trava.setStaleLockTime(0);
         if (!Trava.tryLock(0))
             continue;
-        QDir(Pasta).removeRecursively();
+        PastaApagar(Pasta);
         Trava.unlock();
     }
+}
+
+namespace {
+
+#ifndef Q_OS_WIN
+int Abrir(const char *Caminho, const struct stat *Estado, int Tipo, struct FTW *)
+{
+    if (Tipo == FTW_D)
+        ::chmod(Caminho, (Estado->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+
+int ItemApagar(const char *Caminho, const struct stat *, int, struct FTW *)
+{
+    return ::remove(Caminho);
+}
+#endif
+
+} // namespace
+
+bool TExecUtils::PastaApagar(const QString &Pasta)
+{
+#ifdef Q_OS_WIN
+    return QDir(Pasta).removeRecursively();
+#else
+    const QByteArray Caminho = QFile::encodeName(Pasta);
+    ::nftw(Caminho.constData(), Abrir, 16, FTW_PHYS);
+    return ::nftw(Caminho.constData(), ItemApagar, 16, FTW_DEPTH | FTW_PHYS) == 0;
+#endif
 }

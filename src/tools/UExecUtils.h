@@ -80,6 +80,10 @@ public:
     // Removes the folders of runs whose process is gone (their lock is free), never those of a
     // run still going, here or in another instance. Called at every start.
     static void ExecucoesAbandonadasRemover();
+    // Removes Pasta and everything under it, links not followed. On Unix by the names' bytes,
+    // so a name from an archive that is not valid text (which Qt's walk skips) goes too; a
+    // folder without rights for its owner is opened first. False when something stayed.
+    static bool PastaApagar(const QString &Pasta);
     // Removes the "~ORV*.tmp" files of runs that ended without cleaning up (a crash, a killed
     // process) from Pastas: those nobody wrote to for a while, so a run going on is left alone.
     static void TemporariosAbandonadosRemover(const QStringList &Pastas);

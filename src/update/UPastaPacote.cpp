@@ -2,16 +2,12 @@
 
 #include "UBDUtils.h"
 #include "UErro.h"
+#include "UExecUtils.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#ifndef Q_OS_WIN
-#include <ftw.h>
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -20,34 +16,6 @@ const char TravaNome[] = "trava";
 
 // A folder younger than this may be one whose lock is being taken right now.
 constexpr qint64 SemTravaSegundos = 60;
-
-#ifndef Q_OS_WIN
-int Abrir(const char *Caminho, const struct stat *Estado, int Tipo, struct FTW *)
-{
-    // A package may carry a folder without write or search rights for its owner.
-    if (Tipo == FTW_D)
-        ::chmod(Caminho, (Estado->st_mode & 07777) | S_IRWXU);
-    return 0;
-}
-
-int ItemApagar(const char *Caminho, const struct stat *, int, struct FTW *)
-{
-    return ::remove(Caminho);
-}
-#endif
-
-// Everything under Pasta and Pasta itself. On Linux by the names' bytes: a package's name that
-// is not UTF-8 (which Qt's walk skips) goes too.
-bool Apagar(const QString &Pasta)
-{
-#ifdef Q_OS_WIN
-    return QDir(Pasta).removeRecursively();
-#else
-    const QByteArray Caminho = QFile::encodeName(Pasta);
-    ::nftw(Caminho.constData(), Abrir, 16, FTW_PHYS);
-    return ::nftw(Caminho.constData(), ItemApagar, 16, FTW_DEPTH | FTW_PHYS) == 0;
-#endif
-}
 
 } // namespace
 
@@ -75,7 +43,7 @@ void TPastaPacote::AbandonadasRemover()
                 continue;
             Livre.unlock();
         }
-        Apagar(Info.absoluteFilePath());
+        TExecUtils::PastaApagar(Info.absoluteFilePath());
     }
 }
 
@@ -97,7 +65,7 @@ TPastaPacote::~TPastaPacote()
     if (fTrava)
         fTrava->unlock();
     if (fPasta.isValid())
-        Apagar(fPasta.path());
+        TExecUtils::PastaApagar(fPasta.path());
 }
 
 QString TPastaPacote::Modelo()

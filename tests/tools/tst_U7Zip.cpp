@@ -3,6 +3,7 @@
 #include "UDiscoTeste.h"
 #include "UErro.h"
 #include "UEstado.h"
+#include "UExecUtils.h"
 #include "UTexto.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -672,6 +674,39 @@ private slots:
         const QStringList Extraidos = Conteudo(Destino.path()).keys();
         QCOMPARE(Extraidos.size(), 1);
         QVERIFY(Extraidos.first().endsWith(QStringLiteral("fora/segredo.txt")));
+    }
+
+    // A root item whose name is not valid text cannot be moved by its name: the archive is
+    // refused, the destination untouched, and the unpacked bytes do not stay in our folder.
+    void NomeQueNaoETexto()
+    {
+        QTemporaryDir Fonte;
+        const QByteArray Estranho = QFile::encodeName(Fonte.path()) + "/nome\xff.txt";
+        FILE *Bruto = std::fopen(Estranho.constData(), "w");
+        QVERIFY(Bruto);
+        std::fputs("x", Bruto);
+        std::fclose(Bruto);
+        Gravar(Fonte.filePath(QStringLiteral("bom.txt")), "bom");
+        const QString Arquivo = P(QStringLiteral("nome-estranho.7z"));
+        QFile::remove(Arquivo);
+        QProcess Sete;
+        Sete.setWorkingDirectory(Fonte.path());
+        Sete.start(T7Zip::ProgramaLocalizar(), {QStringLiteral("a"), Arquivo, QStringLiteral(".")});
+        QVERIFY(Sete.waitForFinished() && Sete.exitCode() == 0);
+        QTemporaryDir Destino;
+        QString Erro;
+        try {
+            T7Zip().Extrair(Arquivo, Destino.path());
+        } catch (const EOrvaErro &E) {
+            Erro = E.Mensagem();
+        }
+        QVERIFY2(Erro.contains(QStringLiteral("nome de arquivo válido")), qPrintable(Erro));
+        QVERIFY(QDir(Destino.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+        QVERIFY(QDir(TExecUtils::PastaExecucao())
+                    .entryList({QStringLiteral(".orv-extrair-*")}, QDir::Dirs | QDir::Hidden)
+                    .isEmpty());
     }
 };
 
