@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString Secao = QStringLiteral("OrvaSuporte");
@@ -51,21 +53,68 @@ TLinha LinhaLer(const QString &Texto)
     return Resultado;
 }
 
+[[noreturn]] void IlegivelRecusar(const QString &Nome, const QString &Motivo)
+{
+    throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo de configurações %1 (%2). "
+                                   "Confira se ele é um arquivo e se este usuário tem permissão "
+                                   "para lê-lo.")
+                        .arg(QDir::toNativeSeparators(Nome), Motivo));
+}
+
+// The file's lines; none when it is missing. One pass over the text: line ends are found
+// where they stand, never by rewriting the whole text per "\r\n".
 QStringList Linhas(const QString &Nome, bool *Crlf = nullptr)
 {
+    const QFileInfo Info(Nome);
+    if (!Info.exists() && !Info.isSymLink())
+        return {};
+    if (Info.isDir())
+        IlegivelRecusar(Nome, QStringLiteral("é uma pasta"));
     QFile Arquivo(Nome);
     if (!Arquivo.open(QIODevice::ReadOnly))
-        return {};
-    QString Texto = QString::fromUtf8(Arquivo.readAll());
-    if (Texto.startsWith(QChar(0xFEFF)))
-        Texto.remove(0, 1);
+        IlegivelRecusar(Nome, Arquivo.errorString());
+    const QString Texto = QString::fromUtf8(Arquivo.readAll());
+    QStringView Resto(Texto);
+    if (Resto.startsWith(QChar(0xFEFF)))
+        Resto = Resto.mid(1);
+    QStringList Resultado;
+    bool ComCr = false;
+    while (!Resto.isEmpty()) {
+        const qsizetype Fim = Resto.indexOf(QLatin1Char('\n'));
+        QStringView Linha = Fim < 0 ? Resto : Resto.left(Fim);
+        if (Fim >= 0 && Linha.endsWith(QLatin1Char('\r'))) {
+            Linha.chop(1);
+            ComCr = true;
+        }
+        Resultado << Linha.toString();
+        Resto = Fim < 0 ? QStringView() : Resto.mid(Fim + 1);
+    }
     if (Crlf)
-        *Crlf = Texto.contains(QLatin1String("\r\n"));
-    Texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList Resultado = Texto.split(QLatin1Char('\n'));
-    if (!Resultado.isEmpty() && Resultado.last().isEmpty())
-        Resultado.removeLast();
+        *Crlf = ComCr;
     return Resultado;
+}
+
+// Characters some reader takes for the end of a line: LF and CR (ours, QSettings, Notepad),
+// and the vertical tab, form feed, NEL and the Unicode line and paragraph separators.
+bool QuebraLinha(QChar C)
+{
+    switch (C.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool QuebraContem(const QString &Texto)
+{
+    return std::any_of(Texto.cbegin(), Texto.cend(), QuebraLinha);
 }
 
 bool Igual(const QString &A, const QString &B)
@@ -103,6 +152,11 @@ bool Existe()
     return QFileInfo(Arquivo()).isFile();
 }
 
+void Conferir()
+{
+    Linhas(Arquivo());
+}
+
 QString Ler(const QString &Chave, const QString &Padrao)
 {
     bool NaSecao = false;
@@ -116,9 +170,55 @@ QString Ler(const QString &Chave, const QString &Padrao)
     return Padrao;
 }
 
+int Inteiro(const QString &Chave, int Minimo, int Maximo, int Padrao, const QString &Unidade)
+{
+    return InteiroConferir(Chave, Ler(Chave), Minimo, Maximo, Padrao, Unidade);
+}
+
+int InteiroConferir(const QString &Chave, const QString &Valor, int Minimo, int Maximo, int Padrao,
+                    const QString &Unidade)
+{
+    const QString Texto = Valor.trimmed();
+    if (Texto.isEmpty())
+        return Padrao;
+    // Digits only: no sign, exponent, blanks inside or digits of other scripts; nine of them
+    // at most, so the number cannot overflow before the range is checked.
+    const bool Digitos =
+        Texto.size() <= 9 && std::all_of(Texto.cbegin(), Texto.cend(), [](QChar C) {
+            return C >= QLatin1Char('0') && C <= QLatin1Char('9');
+        });
+    const int Numero = Digitos ? Texto.toInt() : Minimo - 1;
+    if (Digitos && Numero >= Minimo && Numero <= Maximo)
+        return Numero;
+    const QString Mostrado = Texto.size() > 40 ? Texto.left(40) + QStringLiteral("…") : Texto;
+    throw EOrvaErro(QStringLiteral("A configuração %1=%2 em %3 não é válida: informe um número "
+                                   "inteiro de %4 a %5 (%6), ou apague a linha para usar o "
+                                   "padrão (%7).")
+                        .arg(Chave, Mostrado, QDir::toNativeSeparators(Arquivo()))
+                        .arg(Minimo)
+                        .arg(Maximo)
+                        .arg(Unidade)
+                        .arg(Padrao));
+}
+
+bool ValorGravavel(const QString &Valor)
+{
+    return !QuebraContem(Valor);
+}
+
 void Gravar(const QString &Chave, const QString &Valor, const QString &Destino)
 {
     const QString Nome = Destino.isEmpty() ? Arquivo() : Destino;
+    // Keys are ours; a malformed one is a fault of the program, caught before any write.
+    if (Chave.isEmpty() || Chave != Chave.trimmed() || QuebraContem(Chave) ||
+        Chave.contains(QLatin1Char('=')) || QStringLiteral("[;#\"").contains(Chave.front()))
+        throw EOrvaErro(
+            QStringLiteral("A chave de configuração \"%1\" não pode ser gravada.").arg(Chave));
+    if (!ValorGravavel(Valor))
+        throw EOrvaErro(QStringLiteral("A configuração %1 não foi gravada em %2: o valor contém "
+                                       "uma quebra de linha, que o arquivo de configurações não "
+                                       "guarda.")
+                            .arg(Chave, QDir::toNativeSeparators(Nome)));
     bool Crlf = false;
     QStringList Texto = Linhas(Nome, &Crlf);
     const QString Nova = Chave + QLatin1Char('=') + ValorEscrito(Valor);
