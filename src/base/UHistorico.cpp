@@ -142,7 +142,14 @@ QList<TRegistroBackup> Ler()
         return Registros;
     while (!f.atEnd()) {
         const QByteArray Linha = f.readLine().trimmed();
-        if (const std::optional<TRegistroBackup> r = TRegistroBackup::Ler(Linha))
+        std::optional<TRegistroBackup> r = TRegistroBackup::Ler(Linha);
+        // Versions before this one appended after a half-written line, on the same line. Our
+        // lines begin with the first key in order ("arquivo"), which no prefix of a line holds
+        // further on, so the last record of such a line is found there.
+        const qsizetype Inicio = Linha.lastIndexOf("{\"arquivo\":");
+        if (!r && Inicio > 0)
+            r = TRegistroBackup::Ler(Linha.mid(Inicio));
+        if (r)
             Registros << *r;
     }
     return Registros;

@@ -39,7 +39,8 @@ QString Arquivo(); // historico.jsonl
 // written.
 void Registrar(const TRegistroBackup &Registro);
 // Every readable line, oldest first; lines that are not a record are skipped, as is a record
-// whose size is not a whole number from 0 to INT64_MAX.
+// whose size is not a whole number from 0 to INT64_MAX. A record an older version appended to
+// a half-written line is read from where it starts.
 QList<TRegistroBackup> Ler();
 std::optional<TRegistroBackup> UltimoComprovado();
 // The records as a table for a terminal.

@@ -112,6 +112,12 @@ private Q_SLOTS:
         // The line after a whole one gets no empty line before it.
         QCOMPARE(TesteLer(THistorico::Arquivo()).count('\n'), 4);
         QCOMPARE(QFile::permissions(THistorico::Arquivo()) & ~Privado, QFileDevice::Permissions());
+
+        // A history an older version wrote: the record glued after the half line is read too.
+        TesteGravar(THistorico::Arquivo(), Inteira.left(Inteira.size() / 2) +
+                                               Registro(QStringLiteral("colado"), 5).Json() + '\n');
+        QCOMPARE(THistorico::Ler().size(), 1);
+        QCOMPARE(THistorico::Ler().first().Banco, QStringLiteral("colado"));
     }
 
     // The log holds the tools' words: readable by the user alone, made so and kept so, its
