@@ -4,6 +4,7 @@
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "ULoginsSalvos.h"
+#include "UTrabalhoBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +62,8 @@ int AgendarComando(const QStringList &Argumentos)
         if (const int Codigo = ConfiguracaoEscolher(Ini))
             return Codigo;
         // A schedule that would fail every night is refused now.
-        const QStringList Faltando = TLoginsSalvos::Ler().Faltando();
+        const TLoginsSalvos Logins = TLoginsSalvos::Ler();
+        const QStringList Faltando = Logins.Faltando();
         if (!Faltando.isEmpty()) {
             QTextStream(stderr) << QStringLiteral("Configuração incompleta em %1: falta%2 %3 na "
                                                   "seção [OrvaSuporte].")
@@ -69,6 +71,13 @@ int AgendarComando(const QStringList &Argumentos)
                                             Faltando.size() > 1 ? QStringLiteral("m") : QString(),
                                             Faltando.join(QStringLiteral(", ")))
                                 << Qt::endl;
+            return TComandos::Uso;
+        }
+        try {
+            TTrabalhoBackup::ConfiguracaoConferir();
+            Logins.Conferir();
+        } catch (const EOrvaErro &Erro) {
+            QTextStream(stderr) << Erro.Mensagem() << Qt::endl;
             return TComandos::Uso;
         }
         return Mostrar(

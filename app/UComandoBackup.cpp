@@ -43,7 +43,9 @@ int Backup(bool SenhasEntrada)
         return TComandos::Uso;
     }
     try {
-        TBackup::NivelCompactacao();
+        // Settings a run would read only after its dump are judged now: exit 2, nothing made.
+        TTrabalhoBackup::ConfiguracaoConferir();
+        Logins.Conferir();
     } catch (const EOrvaErro &e) {
         ConsoleErro(e.Mensagem());
         return TComandos::Uso;
@@ -83,14 +85,22 @@ int Backup(bool SenhasEntrada)
 int ConfiguracaoEscolher(const QString &Ini)
 {
     if (!Ini.isEmpty()) {
-        if (!QFileInfo(Ini).isFile()) {
+        if (!QFileInfo::exists(Ini)) {
             QTextStream(stderr) << QStringLiteral("O arquivo de configuração %1 não existe\n")
                                        .arg(QDir::toNativeSeparators(Ini));
             return TComandos::Uso;
         }
         TConfiguracao::ArquivoDefinir(QFileInfo(Ini).absoluteFilePath());
-    } else if (QFileInfo(TConfiguracao::UsuarioArquivo()).isFile()) {
+    } else if (QFileInfo::exists(TConfiguracao::UsuarioArquivo())) {
         TConfiguracao::ArquivoDefinir(TConfiguracao::UsuarioArquivo());
+    }
+    // A file there but unreadable (a folder, no permission) is said so, never taken for one
+    // without the keys.
+    try {
+        TConfiguracao::Conferir();
+    } catch (const EOrvaErro &Erro) {
+        QTextStream(stderr) << Erro.Mensagem() << Qt::endl;
+        return TComandos::Uso;
     }
     return 0;
 }

@@ -196,6 +196,18 @@ QString Pasta()
 
 TResultado Registrar(const QTime &Hora, const QString &Ini, const QString &Programa)
 {
+    // A line break in a path would end the unit's command line and start a line of its own,
+    // which systemd reads as a setting; no quoting holds one, so it is refused.
+    for (const QString &Caminho : {Programa, Ini})
+        for (const QChar C : Caminho)
+            if (C.unicode() < 0x20 || C.unicode() == 0x7F ||
+                C.category() == QChar::Separator_Line ||
+                C.category() == QChar::Separator_Paragraph || C.unicode() == 0x85)
+                throw EOrvaErro(QStringLiteral("O caminho %1 tem uma quebra de linha ou um "
+                                               "caractere de controle, que o agendamento não "
+                                               "aceita. Mova o arquivo para uma pasta de nome "
+                                               "comum e agende de novo.")
+                                    .arg(Nativo(Caminho)));
     return Agendador(&Hora, Programa, Ini);
 }
 

@@ -181,10 +181,11 @@ void TBackup::Login(const TBackupUsuario &Usuario)
 
 int TBackup::TempoLimiteConexao()
 {
-    bool Ok = false;
-    const int Segundos =
-        TConfiguracao::Ler(QStringLiteral("TempoLimiteConexao")).trimmed().toInt(&Ok);
-    return Ok && Segundos > 0 ? Segundos : TLibSSH2::TempoLimitePadrao;
+    // An hour of silence is past any real link; a typo must not pass for the default.
+    return TConfiguracao::Inteiro(QStringLiteral("TempoLimiteConexao"), TLibSSH2::TempoLimiteMinimo,
+                                  3600, TLibSSH2::TempoLimitePadrao,
+                                  QStringLiteral("segundos sem sinal do servidor de backup antes "
+                                                 "de a conexão ser dada como perdida"));
 }
 
 int TBackup::NivelCompactacao()

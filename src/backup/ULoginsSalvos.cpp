@@ -1,11 +1,36 @@
 #include "ULoginsSalvos.h"
 
 #include "UConfiguracao.h"
+#include "UErro.h"
+
+#include <QRegularExpression>
 
 namespace {
+// A key written but left blank counts as missing: its default, as on the login pages.
 QString Ler(const char *Chave, const char *Padrao = "")
 {
-    return TConfiguracao::Ler(QString::fromLatin1(Chave), QString::fromLatin1(Padrao)).trimmed();
+    const QString Valor = TConfiguracao::Ler(QString::fromLatin1(Chave)).trimmed();
+    return Valor.isEmpty() ? QString::fromLatin1(Padrao) : Valor;
+}
+
+// A name on one line of a message, its line breaks shown.
+QString Visivel(QString Texto)
+{
+    static const QRegularExpression Quebras(
+        QStringLiteral("[\\x{0A}-\\x{0D}\\x{85}\\x{2028}\\x{2029}]"));
+    return Texto.replace(Quebras, QStringLiteral("↵"));
+}
+
+// A path the list of extras cannot hold as it stands: read back, it would become other paths.
+QString ExtraMotivo(const QString &Caminho)
+{
+    if (!TConfiguracao::ValorGravavel(Caminho))
+        return QStringLiteral("tem uma quebra de linha no nome");
+    if (Caminho.contains(QLatin1Char(';')))
+        return QStringLiteral("tem \";\" no nome, o separador da lista");
+    if (Caminho != Caminho.trimmed())
+        return QStringLiteral("começa ou termina em espaço");
+    return QString();
 }
 } // namespace
 
@@ -49,8 +74,23 @@ QStringList TLoginsSalvos::Faltando() const
     return Chaves;
 }
 
+void TLoginsSalvos::Conferir() const
+{
+    TConfiguracao::InteiroConferir(QStringLiteral("BDPorta"), BDPorta, 1, 65535, 3306,
+                                   QStringLiteral("a porta do servidor de banco de dados"));
+    TConfiguracao::InteiroConferir(QStringLiteral("ServidorBackupPorta"), ServidorBackupPorta, 1,
+                                   65535, 22, QStringLiteral("a porta do servidor de backup"));
+}
+
 void TLoginsSalvos::Gravar(const QString &Destino) const
 {
+    // Everything is checked before the first key is written: a refusal leaves the file as it was.
+    for (const QString &Caminho : ArquivosExtras)
+        if (const QString Motivo = ExtraMotivo(Caminho); !Motivo.isEmpty())
+            throw EOrvaErro(QStringLiteral("O arquivo extra \"%1\" %2, o que as configurações "
+                                           "do backup agendado não guardam. Renomeie-o (ou tire-o "
+                                           "da lista) e agende de novo.")
+                                .arg(Visivel(Caminho), Motivo));
     const std::pair<const char *, QString> Valores[] = {
         {"Empresa", Empresa},
         {"BancoDados", BancoDados},
@@ -62,6 +102,11 @@ void TLoginsSalvos::Gravar(const QString &Destino) const
         {"ServidorBackupUsuario", ServidorBackupUsuario},
         {"ArquivosExtras", ArquivosExtras.join(QLatin1Char(';'))},
     };
+    for (const auto &[Chave, Valor] : Valores)
+        if (!TConfiguracao::ValorGravavel(Valor))
+            throw EOrvaErro(QStringLiteral("O valor de %1 (\"%2\") tem uma quebra de linha, que as "
+                                           "configurações não guardam; nada foi gravado.")
+                                .arg(QString::fromLatin1(Chave), Visivel(Valor)));
     for (const auto &[Chave, Valor] : Valores)
         TConfiguracao::Gravar(QString::fromLatin1(Chave), Valor, Destino);
 }

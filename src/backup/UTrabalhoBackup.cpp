@@ -1,5 +1,7 @@
 #include "UTrabalhoBackup.h"
 
+#include "UConfiguracao.h"
+#include "UErro.h"
 #include "UEstado.h"
 #include "UTexto.h"
 
@@ -30,6 +32,21 @@ private:
     TRelato &fRelato;
     int fUltimo = -1;
 };
+
+// "SHA256:" and 32 bytes in base64 as ssh-keygen prints them (no padding; a copied "=" is
+// forgiven, as the check on the link forgives it).
+bool ImpressaoDigitalValida(QString Texto)
+{
+    while (Texto.endsWith(QLatin1Char('=')))
+        Texto.chop(1);
+    if (!Texto.startsWith(QLatin1String("SHA256:")))
+        return false;
+    const QByteArray Base64 = Texto.mid(7).toLatin1();
+    const auto Lido = QByteArray::fromBase64Encoding(
+        Base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    return Texto.size() == 7 + 43 && Lido && Lido.decoded.size() == 32 &&
+           Lido.decoded.toBase64(QByteArray::OmitTrailingEquals) == Base64;
+}
 } // namespace
 
 TTrabalhoBackup::TTrabalhoBackup(TPerguntas &Perguntas, TRelato &Relato)
@@ -47,8 +64,8 @@ QString TTrabalhoBackup::ArquivoCompactadoNome(const QString &Dump)
 void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor,
                                const QStringList &Extras)
 {
-    // A packing level mistyped in the settings fails now, not after a long dump.
-    TBackup::NivelCompactacao();
+    // A setting, port or extra file that would fail the run fails it now, not after a long dump.
+    Conferir(BD, Servidor, Extras);
     if (DumpAproveitavel(BD)) {
         fRelato.Etapa(QStringLiteral("Criando o backup"));
         fRelato.Situacao(QStringLiteral("Aproveitando o backup já criado"));
@@ -71,6 +88,50 @@ void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     fNuvemCaminho = TBackup::NuvemCaminho(fArquivoNome);
     Backup.Realizar(fArquivoNome, fNuvemCaminho);
     fSha512 = Backup.Sha512();
+}
+
+void TTrabalhoBackup::ConfiguracaoConferir()
+{
+    TBackup::NivelCompactacao();
+    TBackup::TempoLimiteConexao();
+    const QString Fixada = TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")).trimmed();
+    if (!Fixada.isEmpty() && !ImpressaoDigitalValida(Fixada))
+        throw EOrvaErro(
+            QStringLiteral("A configuração ServidorBackupChave=%1 em %2 não é uma "
+                           "impressão digital SHA-256: escreva-a como o ssh-keygen -l "
+                           "a mostra, \"SHA256:\" seguido de 43 letras, números, "
+                           "\"+\" ou \"/\", ou apague a linha para que a chave do "
+                           "servidor seja conferida pelos servidores conhecidos.")
+                .arg(Fixada.left(80), QDir::toNativeSeparators(TConfiguracao::Arquivo())));
+}
+
+void TTrabalhoBackup::Conferir(const TBDUsuario &BD, const TBackupUsuario &Servidor,
+                               const QStringList &Extras)
+{
+    ConfiguracaoConferir();
+    Servidor.PortaNumero();
+    bool Ok = false;
+    const int Porta = BD.Porta().trimmed().toInt(&Ok);
+    if (!BD.Porta().trimmed().isEmpty() && (!Ok || Porta < 1 || Porta > 65535))
+        throw EOrvaErro(QStringLiteral("A porta do banco de dados \"%1\" é inválida: informe um "
+                                       "número de 1 a 65535")
+                            .arg(BD.Porta()),
+                        TCausa::LoginBanco);
+    for (const QString &Caminho : Extras) {
+        const QFileInfo Info(Caminho);
+        if (!Info.exists())
+            throw EOrvaErro(QStringLiteral("O arquivo extra %1 não foi encontrado: ele foi "
+                                           "movido ou apagado. Ponha-o de volta ou tire-o da "
+                                           "lista de arquivos extras.")
+                                .arg(QDir::toNativeSeparators(Caminho)),
+                            TCausa::ArquivoAusente);
+        if (!Info.isReadable() || (Info.isDir() && !Info.isExecutable()))
+            throw EOrvaErro(QStringLiteral("O arquivo extra %1 não pode ser lido por este "
+                                           "usuário (permissão negada). Libere a leitura ou tire-o "
+                                           "da lista de arquivos extras.")
+                                .arg(QDir::toNativeSeparators(Caminho)),
+                            TCausa::ArquivoAusente);
+    }
 }
 
 QString TTrabalhoBackup::BancoChave(const TBDUsuario &BD)

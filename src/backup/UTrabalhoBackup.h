@@ -22,7 +22,8 @@ public:
     TTrabalhoBackup(const TTrabalhoBackup &) = delete;
     TTrabalhoBackup &operator=(const TTrabalhoBackup &) = delete;
 
-    // Runs the whole job; raises on the first failure, EOrvaCancelado when stopped. Run again
+    // Runs the whole job (Conferir first); raises on the first failure, EOrvaCancelado when
+    // stopped. Run again
     // after a failure ("Tentar novamente"), it reuses the dump and the archive already made for
     // the same database and extra files, so only what failed is done again.
     void Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor, const QStringList &Extras);
@@ -37,6 +38,14 @@ public:
 
     // The archive for a dump: ".sql" replaced by ".7z".
     static QString ArquivoCompactadoNome(const QString &Dump);
+
+    // The settings a run reads after its dump (packing level, link time limit, the pinned
+    // server key's form): raises EOrvaErro naming the setting, so a typo fails in seconds.
+    static void ConfiguracaoConferir();
+    // ConfiguracaoConferir, both ports, and every extra file there and readable: what Executar
+    // checks before it dumps anything.
+    static void Conferir(const TBDUsuario &BD, const TBackupUsuario &Servidor,
+                         const QStringList &Extras);
 
 private:
     void DumpCriar(const TBDUsuario &BD);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -33,6 +34,36 @@ void PastaCriar()
                             .arg(QDir::toNativeSeparators(THistorico::Pasta())));
 }
 
+constexpr QFileDevice::Permissions Privado = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Made readable by the user alone; one found wider (from an older version, a copy) is narrowed.
+void Privatizar(const QString &Nome)
+{
+    constexpr QFileDevice::Permissions Outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFile::permissions(Nome) & Outros)
+        QFile::setPermissions(Nome, Privado);
+}
+
+bool AbrirAcrescentar(QFile &f)
+{
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, Privado))
+        return false;
+    Privatizar(f.fileName());
+    return true;
+}
+
+// Whether the file ends in the middle of a line (a run that died while writing it).
+bool LinhaPelaMetade(const QString &Nome)
+{
+    QFile f(Nome);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !f.seek(f.size() - 1))
+        return false;
+    char Ultimo = '\n';
+    return f.getChar(&Ultimo) && Ultimo != '\n';
+}
+
 } // namespace
 
 QByteArray TRegistroBackup::Json() const
@@ -42,7 +73,8 @@ QByteArray TRegistroBackup::Json() const
     Objeto.insert(QStringLiteral("fim"), Momento(Fim));
     Objeto.insert(QStringLiteral("banco"), Banco);
     Objeto.insert(QStringLiteral("arquivo"), Arquivo);
-    Objeto.insert(QStringLiteral("tamanho"), double(Tamanho));
+    // As a whole number: a double loses sizes above 2^53.
+    Objeto.insert(QStringLiteral("tamanho"), QJsonValue(Tamanho));
     Objeto.insert(QStringLiteral("sha512"), Sha512);
     Objeto.insert(QStringLiteral("resultado"), Resultado);
     Objeto.insert(QStringLiteral("mensagem"), Mensagem);
@@ -60,7 +92,14 @@ std::optional<TRegistroBackup> TRegistroBackup::Ler(const QByteArray &Linha)
     r.Fim = QDateTime::fromString(o.value(QStringLiteral("fim")).toString(), Qt::ISODate);
     r.Banco = o.value(QStringLiteral("banco")).toString();
     r.Arquivo = o.value(QStringLiteral("arquivo")).toString();
-    r.Tamanho = qint64(o.value(QStringLiteral("tamanho")).toDouble());
+    const QJsonValue Tamanho = o.value(QStringLiteral("tamanho"));
+    if (!Tamanho.isUndefined()) {
+        // A size that is not a whole number from 0 to INT64_MAX (1e300, 1.5, -1, "12") makes the
+        // line no record: converting it would be undefined or wrong.
+        r.Tamanho = Tamanho.isDouble() ? Tamanho.toInteger(-1) : -1;
+        if (r.Tamanho < 0)
+            return std::nullopt;
+    }
     r.Sha512 = o.value(QStringLiteral("sha512")).toString();
     r.Resultado = o.value(QStringLiteral("resultado")).toString();
     r.Mensagem = o.value(QStringLiteral("mensagem")).toString();
@@ -85,10 +124,12 @@ void Registrar(const TRegistroBackup &Registro)
 {
     PastaCriar();
     QFile f(Arquivo());
-    // One write of a whole line: runs of other databases may append at the same time.
-    const QByteArray Linha = Registro.Json() + '\n';
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(Linha) != Linha.size() ||
-        !f.flush())
+    // One write of a whole line: runs of other databases may append at the same time. After a
+    // line half-written by a run that died, the record starts on a line of its own, or the
+    // reader would take both for one broken line.
+    const QByteArray Linha =
+        (LinhaPelaMetade(Arquivo()) ? QByteArray("\n") : QByteArray()) + Registro.Json() + '\n';
+    if (!AbrirAcrescentar(f) || f.write(Linha) != Linha.size() || !f.flush())
         throw EOrvaErro(QStringLiteral("Não foi possível gravar o histórico de backups em %1: %2")
                             .arg(QDir::toNativeSeparators(Arquivo()), f.errorString()));
 }
@@ -101,7 +142,14 @@ QList<TRegistroBackup> Ler()
         return Registros;
     while (!f.atEnd()) {
         const QByteArray Linha = f.readLine().trimmed();
-        if (const std::optional<TRegistroBackup> r = TRegistroBackup::Ler(Linha))
+        std::optional<TRegistroBackup> r = TRegistroBackup::Ler(Linha);
+        // Versions before this one appended after a half-written line, on the same line. Our
+        // lines begin with the first key in order ("arquivo"), which no prefix of a line holds
+        // further on, so the last record of such a line is found there.
+        const qsizetype Inicio = Linha.lastIndexOf("{\"arquivo\":");
+        if (!r && Inicio > 0)
+            r = TRegistroBackup::Ler(Linha.mid(Inicio));
+        if (r)
             Registros << *r;
     }
     return Registros;
@@ -177,13 +225,17 @@ QString LogArquivo()
 void LogRodar()
 {
     const QString Log = LogArquivo();
-    if (QFileInfo(Log).size() < LogLimite)
-        return;
     const auto Antigo = [&](int n) { return Log + QLatin1Char('.') + QString::number(n); };
-    QFile::remove(Antigo(LogAntigos));
-    for (int n = LogAntigos - 1; n >= 1; --n)
-        QFile::rename(Antigo(n), Antigo(n + 1));
-    QFile::rename(Log, Antigo(1));
+    if (QFileInfo(Log).size() >= LogLimite) {
+        QFile::remove(Antigo(LogAntigos));
+        for (int n = LogAntigos - 1; n >= 1; --n)
+            QFile::rename(Antigo(n), Antigo(n + 1));
+        QFile::rename(Log, Antigo(1));
+    }
+    // Tools' words land in the log: the moved copies stay private too, also those an older
+    // version left readable by all.
+    for (int n = 1; n <= LogAntigos; ++n)
+        Privatizar(Antigo(n));
 }
 
 void LogEscrever(const QString &Linha)
@@ -191,7 +243,7 @@ void LogEscrever(const QString &Linha)
     if (!QDir().mkpath(Pasta()))
         return;
     QFile f(LogArquivo());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!AbrirAcrescentar(f))
         return;
     f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + Linha +
              QLatin1Char('\n'))

@@ -34,9 +34,13 @@ struct TRegistroBackup
 namespace THistorico {
 QString Pasta();
 QString Arquivo(); // historico.jsonl
-// Appends one line; raises EOrvaErro when it cannot be written.
+// Appends one line, on a line of its own whatever the file ends with (a line half-written by a
+// run that died); the file is readable by the user alone. Raises EOrvaErro when it cannot be
+// written.
 void Registrar(const TRegistroBackup &Registro);
-// Every readable line, oldest first; lines that are not a record are skipped.
+// Every readable line, oldest first; lines that are not a record are skipped, as is a record
+// whose size is not a whole number from 0 to INT64_MAX. A record an older version appended to
+// a half-written line is read from where it starts.
 QList<TRegistroBackup> Ler();
 std::optional<TRegistroBackup> UltimoComprovado();
 // The records as a table for a terminal.
@@ -46,7 +50,8 @@ QString Tabela(const QList<TRegistroBackup> &Registros);
 QString UltimoTexto(const QDateTime &Agora, bool &Aviso);
 
 // The log of the runs without a display: backup.log, kept below LogLimite bytes by moving it
-// to backup.log.1 (and .1 to .2, up to LogAntigos files) when a run starts.
+// to backup.log.1 (and .1 to .2, up to LogAntigos files) when a run starts. The log and its
+// copies are readable by the user alone (mode 0600), also when an older version made them wider.
 constexpr qint64 LogLimite = 1024 * 1024;
 constexpr int LogAntigos = 3;
 QString LogArquivo();

@@ -9,6 +9,17 @@ bool CaractereProibido(QChar C)
 {
     return C.unicode() < 0x20 || C.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(C);
 }
+
+// Windows opens a device for these, whatever follows the first dot and with blanks before it
+// ("CON .txt", "com².log"); the superscript digits count as digits there.
+bool Dispositivo(const QString &Nome)
+{
+    const qsizetype Ponto = Nome.indexOf(QLatin1Char('.'));
+    const QString Base = (Ponto < 0 ? Nome : Nome.left(Ponto)).trimmed().toUpper();
+    static const QRegularExpression Nomes(
+        QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|(COM|LPT)[0-9\u00B9\u00B2\u00B3])$"));
+    return Nomes.match(Base).hasMatch();
+}
 } // namespace
 
 QString Motivo(const QString &Nome)
@@ -26,11 +37,7 @@ QString Motivo(const QString &Nome)
                              .arg(C);
     if (Nome.endsWith(QLatin1Char('.')) || Nome.endsWith(QLatin1Char(' ')))
         return QStringLiteral("o nome termina em ponto ou espaço, o que o Windows não aceita");
-    // Windows opens the device for these, whatever follows the first dot.
-    static const QRegularExpression Dispositivo(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (Dispositivo.match(Nome.trimmed()).hasMatch())
+    if (Dispositivo(Nome))
         return QStringLiteral("\"%1\" é o nome de um dispositivo do Windows").arg(Nome);
     return QString();
 }

@@ -10,14 +10,16 @@ namespace TNomeArquivo {
 
 // True when Nome is a plain file name on both systems: not empty, no "/", "\", ":", control
 // characters or any of *?"<>|, no trailing dot or blank, not "." or "..", and not a device name
-// of Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any letter case, with or without extension).
+// of Windows (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9 and COM/LPT with ¹ ² ³, any
+// letter case, with or without extension, blanks or dots before it).
 bool Valido(const QString &Nome);
 // Why Nome is not such a name, in words for the user ("contém o caractere \":\""); empty when it
 // is one.
 QString Motivo(const QString &Nome);
 
 // Texto with every character that is not allowed in a file name on either system replaced by
-// Troca; for parts of names (it does not judge dots, blanks or device names).
+// Troca; for parts of names between others ("backup_" + part + "_date"), where no device name
+// can form: it does not judge dots, blanks or device names.
 QString Seguro(const QString &Texto, QChar Troca = QLatin1Char('_'));
 
 // Hands out names nobody holds yet in one folder: the name itself when free, else

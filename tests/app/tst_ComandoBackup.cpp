@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -269,6 +270,10 @@ private Q_SLOTS:
         for (const QString &Parte : {fBD, QStringLiteral("comprovado"), Recibo.Arquivo})
             QVERIFY2(Linhas.at(1).contains(Parte), qPrintable(Linhas.at(1)));
         const QString Log = QString::fromUtf8(TesteLer(fDados + QStringLiteral("/backup.log")));
+        QCOMPARE(QFile::permissions(fDados + QStringLiteral("/backup.log")) &
+                     ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                       QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
         QVERIFY2(Log.contains(QStringLiteral("[4/4] Enviando o backup para a nuvem")) &&
                      Log.contains(QStringLiteral("Backup comprovado: ")),
                  qPrintable(Log));
@@ -291,6 +296,9 @@ private Q_SLOTS:
             << "ServidorBackupChave=" + TSSHDTeste::ChaveImpressaoDigital();
         QTest::newRow("chave fixada diferente") << "diferente"
                                                 << "a configuração ServidorBackupChave exige";
+        QTest::newRow("arquivo extra ausente")
+            << "extra"
+            << "O arquivo extra " + fDir.filePath("sumiu.pdf") + " não foi encontrado";
     }
     void falhas()
     {
@@ -310,6 +318,10 @@ private Q_SLOTS:
             IniGravar();
         else if (Caso == QLatin1String("diferente"))
             IniGravar(Fixar(QStringLiteral("SHA256:") + QString(43, QLatin1Char('A'))));
+        else if (Caso == QLatin1String("extra"))
+            TesteGravar(fIni, TesteLer(fIni).replace("ArquivosExtras=" + fArquivo.toUtf8(),
+                                                     "ArquivosExtras=" + fArquivo.toUtf8() + ';' +
+                                                         fDir.filePath("sumiu.pdf").toUtf8()));
         const QStringList NoServidor = Itens(Remoto());
 
         const TSaida r = Backup(Entrada);
@@ -323,6 +335,9 @@ private Q_SLOTS:
         QCOMPARE(Lista.first().Resultado, QStringLiteral("falhou"));
         QVERIFY(Lista.first().Mensagem.contains(Motivo));
         QVERIFY(!QFile::exists(fConfig + QStringLiteral("/OrvaSuporte/known_hosts")));
+        // A file gone from the list fails before the dump: nothing was dumped or packed.
+        if (Caso == QLatin1String("extra"))
+            QCOMPARE(Itens(Privada()), QStringList());
     }
 
     // Bad usage and missing settings: exit 2 before anything runs, and no history.
@@ -354,6 +369,23 @@ private Q_SLOTS:
                            QStringLiteral("--senhas-stdin")}
             << QByteArray("+NivelCompactacao=12\n") << QByteArray("a\nb\n")
             << "NivelCompactacao=12";
+        // Settings read only after the dump are judged before it: exit 2, nothing made.
+        const QStringList Backup{QStringLiteral("backup"), QStringLiteral("--ini"), Ini,
+                                 QStringLiteral("--senhas-stdin")};
+        for (const char *Linha :
+             {"+TempoLimiteConexao=abc", "+TempoLimiteConexao=1e3", "=ServidorBackupPorta=0",
+              "=ServidorBackupPorta=-1", "=BDPorta=99999999999", "=ServidorBackupChave=SHA256:abc"})
+            QTest::newRow(Linha + 1) << Backup << QByteArray(Linha) << QByteArray("a\nb\n")
+                                     << QString::fromUtf8(Linha + 1) + QStringLiteral(" em ");
+        QTest::newRow("INI é uma pasta")
+            << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"),
+                           QStringLiteral("$PASTA"), QStringLiteral("--senhas-stdin")}
+            << QByteArray() << QByteArray("a\nb\n") << "é uma pasta";
+        QTest::newRow("agendar com porta inválida")
+            << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
+                           QStringLiteral("03:15"), QStringLiteral("--ini"), Ini}
+            << QByteArray("=ServidorBackupPorta=abc") << QByteArray()
+            << "ServidorBackupPorta=abc em ";
         QTest::newRow("hora inválida")
             << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
                            QStringLiteral("24:00"), QStringLiteral("--ini"), Ini}
@@ -372,14 +404,25 @@ private Q_SLOTS:
         QFETCH(QString, Motivo);
         if (Ini.startsWith('+')) // added to what init() wrote
             TesteGravar(fIni, TesteLer(fIni) + Ini.mid(1));
+        else if (Ini.startsWith('=')) // "=Chave=valor": that key's line of init() replaced
+            TesteGravar(fIni, QString::fromUtf8(TesteLer(fIni))
+                                  .replace(QRegularExpression(QStringLiteral("(?m)^%1=.*$")
+                                                                  .arg(QString::fromUtf8(
+                                                                      Ini.mid(1).split('=')[0]))),
+                                           QString::fromUtf8(Ini.mid(1)))
+                                  .toUtf8());
         else if (!Ini.isEmpty())
             TesteGravar(fIni, Ini);
+        const QString Pasta = fDir.filePath(QStringLiteral("pasta.ini"));
+        QVERIFY(QDir().mkpath(Pasta));
         Argumentos.replaceInStrings(QStringLiteral("$INI"), fIni);
+        Argumentos.replaceInStrings(QStringLiteral("$PASTA"), Pasta);
         const TSaida r = Rodar(Argumentos, Entrada);
         QCOMPARE(r.Codigo, 2);
         QVERIFY2(r.Erro.contains(Motivo), qPrintable(r.Erro));
         QCOMPARE(r.Saida, QString());
         QVERIFY(!QFile::exists(Historico()));
+        QCOMPARE(Itens(Privada()), QStringList());
         QVERIFY(!QFile::exists(fConfig + QStringLiteral("/systemd")));
     }
 

@@ -1,6 +1,7 @@
 #include "U7Zip.h"
 #include "UBDUtils.h"
 #include "UBackup.h"
+#include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
 #include "UNomeArquivo.h"
@@ -256,10 +257,6 @@ private Q_SLOTS:
                                            << "Authentication by password failed." << 3;
         QTest::newRow("servidor inacessível") << "inacessivel"
                                               << "Could not connect" << 3;
-        QTest::newRow("porta inválida")
-            << "porta"
-            << "A porta do servidor de backup \"70000\" é inválida: informe um número de 1 a 65535"
-            << 3;
         QTest::newRow("cópia não confere")
             << "prova"
             << "O ArquivoNuvem de backup da nuvem não foi copiado corretamente" << 4;
@@ -280,8 +277,6 @@ private Q_SLOTS:
             Conta = Servidor(QString::number(TSSHDTeste::Porta()), QStringLiteral("errada"));
         } else if (Caso == QLatin1String("inacessivel")) {
             Conta = Servidor(QString::number(TestePortaFechada()));
-        } else if (Caso == QLatin1String("porta")) {
-            Conta = Servidor(QStringLiteral("70000"));
         } else {
             Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
                                                     QStringLiteral("/falso-XXXXXX"));
@@ -326,6 +321,111 @@ private Q_SLOTS:
             QCOMPARE(fPerguntas.ChavesPerguntadas.size(), 1);
             QVERIFY(Trabalho.Sha512().isEmpty());
         }
+    }
+
+    // What would fail the run after its dump and packing fails it before: a setting read
+    // later, a port, the pinned key's form, an extra file that is gone. Nothing is dumped,
+    // packed or reported as a step, whatever the kind of value.
+    void antesDoDump_data()
+    {
+        QTest::addColumn<QByteArray>("Ini");   // the settings' lines
+        QTest::addColumn<QString>("Porta");    // the server's port as typed
+        QTest::addColumn<QString>("BDPorta");  // the database's port as typed
+        QTest::addColumn<QString>("Extra");    // an extra file besides the real ones
+        QTest::addColumn<QString>("Mensagem"); // part of the error's text
+        const QString P = QString::number(TSSHDTeste::Porta());
+        const auto Linha = [&](const char *Nome, const QByteArray &Ini, const QString &Mensagem) {
+            QTest::newRow(Nome) << Ini << P << QString() << QString() << Mensagem;
+        };
+        for (const char *Valor : {"abc", "1e3", "-1", "0", "2", "3601", "99999999999", "3 0"})
+            Linha(qPrintable(QStringLiteral("TempoLimiteConexao=%1").arg(QLatin1String(Valor))),
+                  QByteArray("TempoLimiteConexao=") + Valor,
+                  QStringLiteral("A configuração TempoLimiteConexao=%1 em ")
+                      .arg(QLatin1String(Valor)));
+        for (const char *Valor : {"abc", "1e3", "-1", "10", "99999999999"})
+            Linha(
+                qPrintable(QStringLiteral("NivelCompactacao=%1").arg(QLatin1String(Valor))),
+                QByteArray("NivelCompactacao=") + Valor,
+                QStringLiteral("A configuração NivelCompactacao=%1 em ").arg(QLatin1String(Valor)));
+        for (const char *Valor : {"abc", "SHA256:", "SHA256:curta",
+                                  "MD5:16:27:ac:a5:76:28:2d:36:63:1b:56:4d:eb:df:a6:48",
+                                  "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB",
+                                  "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA!",
+                                  "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})
+            Linha(qPrintable(QStringLiteral("ServidorBackupChave=%1").arg(QLatin1String(Valor))),
+                  QByteArray("ServidorBackupChave=") + Valor,
+                  QStringLiteral("A configuração ServidorBackupChave=%1 em ")
+                      .arg(QLatin1String(Valor)));
+        for (const char *Valor : {"abc", "0", "70000", "1e3", "", "-22"})
+            QTest::newRow(
+                qPrintable(QStringLiteral("porta do servidor \"%1\"").arg(QLatin1String(Valor))))
+                << QByteArray() << QString::fromLatin1(Valor) << QString() << QString()
+                << QStringLiteral("A porta do servidor de backup \"%1\" é inválida")
+                       .arg(QLatin1String(Valor));
+        for (const char *Valor : {"abc", "0", "70000"})
+            QTest::newRow(
+                qPrintable(QStringLiteral("porta do banco \"%1\"").arg(QLatin1String(Valor))))
+                << QByteArray() << P << QString::fromLatin1(Valor) << QString()
+                << QStringLiteral("A porta do banco de dados \"%1\" é inválida")
+                       .arg(QLatin1String(Valor));
+        QTest::newRow("arquivo extra ausente")
+            << QByteArray() << P << QString() << fDir.filePath(QStringLiteral("sumiu.pdf"))
+            << QStringLiteral("O arquivo extra %1 não foi encontrado")
+                   .arg(fDir.filePath(QStringLiteral("sumiu.pdf")));
+        QTest::newRow("ligação de arquivo extra sem destino")
+            << QByteArray() << P << QString() << fDir.filePath(QStringLiteral("quebrada.pdf"))
+            << QStringLiteral("O arquivo extra %1 não foi encontrado")
+                   .arg(fDir.filePath(QStringLiteral("quebrada.pdf")));
+    }
+    void antesDoDump()
+    {
+        QFETCH(QByteArray, Ini);
+        QFETCH(QString, Porta);
+        QFETCH(QString, BDPorta);
+        QFETCH(QString, Extra);
+        QFETCH(QString, Mensagem);
+        const QString Arquivo = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
+        TesteGravar(Arquivo, "[OrvaSuporte]\n" + Ini + '\n');
+        TConfiguracao::ArquivoDefinir(Arquivo);
+        const auto Restaurar = qScopeGuard([] { TConfiguracao::ArquivoDefinir(QString()); });
+        const QString Quebrada = fDir.filePath(QStringLiteral("quebrada.pdf"));
+        if (!QFileInfo(Quebrada).isSymLink())
+            QVERIFY(QFile::link(fDir.filePath(QStringLiteral("nada.pdf")), Quebrada));
+        QStringList Extras{fArquivo, fPasta};
+        if (!Extra.isEmpty())
+            Extras << Extra;
+        const TBDUsuario Login(QStringLiteral("Minha Empresa"), fBD, fBanco->Host(),
+                               BDPorta.isEmpty() ? fBanco->Porta() : BDPorta, fBanco->Usuario(),
+                               fBanco->Senha());
+        const QStringList NoServidor = Itens(Remoto());
+
+        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
+        const QString Erro = TesteErro([&] { Trabalho.Executar(Login, Servidor(Porta), Extras); });
+        QVERIFY2(Erro.startsWith(Mensagem), qPrintable(Erro));
+        QCOMPARE(fRelato.Etapas, QStringList());
+        QVERIFY(Trabalho.DumpNome().isEmpty());
+        QVERIFY(TEstado::DumpNome().isEmpty());
+        QCOMPARE(Itens(fPrivada), QStringList());
+        QCOMPARE(Itens(fTemp), QStringList());
+        QCOMPARE(Itens(Remoto()), NoServidor);
+    }
+
+    // Good values of the same settings pass the check (the run itself is proven above).
+    void antesDoDumpAceito()
+    {
+        const QString Arquivo = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
+        TConfiguracao::ArquivoDefinir(Arquivo);
+        const auto Restaurar = qScopeGuard([] { TConfiguracao::ArquivoDefinir(QString()); });
+        TesteGravar(Arquivo, "[OrvaSuporte]\nTempoLimiteConexao= 45 \nNivelCompactacao=0\n"
+                             "ServidorBackupChave=" +
+                                 TSSHDTeste::ChaveImpressaoDigital().toUtf8() + "=\n");
+        QCOMPARE(TesteErro([&] {
+                     TTrabalhoBackup::Conferir(BD(fBanco->Senha()), Servidor(), {fArquivo, fPasta});
+                 }),
+                 QString());
+        QCOMPARE(TBackup::TempoLimiteConexao(), 45);
+        TesteGravar(Arquivo, "[OrvaSuporte]\nTempoLimiteConexao=\n");
+        QCOMPARE(TBackup::TempoLimiteConexao(), int(TLibSSH2::TempoLimitePadrao));
     }
 
     // A stop during the dump, at the viewer or during the packing: nothing packed or sent, and

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 // The settings file: values read as written, keys written without disturbing the rest.
 class tst_UConfiguracao : public QObject
 {
@@ -99,6 +101,161 @@ private Q_SLOTS:
         QVERIFY(TConfiguracao::Gravavel());
         TConfiguracao::Gravar(QStringLiteral("Tipo"), QStringLiteral("Ambos"));
         QCOMPARE(TesteLer(fIni), QByteArray("[OrvaSuporte]\nTipo=Ambos\n"));
+    }
+
+    // Whatever a value holds, read back through the reader it is the same value; one with any
+    // character a reader may end a line at is refused, and the file is left as it was: a
+    // saved name cannot add a key (here a package key the program would trust).
+    void gravarValor_data()
+    {
+        QTest::addColumn<QString>("Valor");
+        QTest::addColumn<bool>("Aceito");
+        const QString Chave = QStringLiteral("ChavesPacotes=/tmp/intrusa.pem");
+        const std::pair<const char *, const char *> Quebras[] = {
+            {"LF", "\n"}, {"CR", "\r"},      {"CR LF", "\r\n"}, {"VT", "\v"},
+            {"FF", "\f"}, {"NEL", "\u0085"}, {"LS", "\u2028"},  {"PS", "\u2029"}};
+        for (const auto &[Nome, Quebra] : Quebras)
+            QTest::newRow(Nome) << QStringLiteral("/home/ana/notas") + QString::fromUtf8(Quebra) +
+                                       Chave
+                                << false;
+        QTest::newRow("quebra no fim") << "/home/ana/notas\n" << false;
+        QTest::newRow("aspas em volta") << "\"x\"" << true;
+        QTest::newRow("aspas no início") << "\"x" << true;
+        QTest::newRow("aspas no fim e espaço") << "x\" " << true;
+        QTest::newRow("só aspas") << "\"" << true;
+        QTest::newRow("tabulação e espaços") << "\t a b \t" << true;
+        QTest::newRow("parece seção") << "[OrvaSuporte]" << true;
+        QTest::newRow("parece comentário") << "; # \\ =" << true;
+        QTest::newRow("parece chave") << "ChavesPacotes=/tmp/intrusa.pem" << true;
+        QTest::newRow("vazio") << "" << true;
+    }
+    void gravarValor()
+    {
+        QFETCH(QString, Valor);
+        QFETCH(bool, Aceito);
+        const QByteArray Antes = "[OrvaSuporte]\r\nTipo=Ambos\r\nArquivosExtras=velho\r\n";
+        TesteGravar(fIni, Antes);
+        const QString Erro =
+            TesteErro([&] { TConfiguracao::Gravar(QStringLiteral("ArquivosExtras"), Valor); });
+        QCOMPARE(TConfiguracao::Ler(QStringLiteral("ChavesPacotes"), QStringLiteral("<padrão>")),
+                 QStringLiteral("<padrão>"));
+        QCOMPARE(TConfiguracao::Ler(QStringLiteral("Tipo")), QStringLiteral("Ambos"));
+        if (!Aceito) {
+            QVERIFY2(Erro.contains(QStringLiteral("ArquivosExtras")) &&
+                         Erro.contains(QStringLiteral("quebra de linha")),
+                     qPrintable(Erro));
+            QCOMPARE(TesteLer(fIni), Antes);
+            return;
+        }
+        QCOMPARE(Erro, QString());
+        QCOMPARE(TConfiguracao::Ler(QStringLiteral("ArquivosExtras")), Valor);
+        QCOMPARE(TesteLer(fIni).count('\n'), 3);
+    }
+
+    // Keys are the program's own: one that would make another line or key is a fault, refused
+    // before anything is written.
+    void gravarChaveMalformada()
+    {
+        for (const char *Chave : {"", " Tipo", "Tipo\nChavesPacotes", "a=b", "[Outra]", ";x"}) {
+            QVERIFY2(!TesteErro([&] {
+                          TConfiguracao::Gravar(QString::fromUtf8(Chave), QStringLiteral("x"));
+                      }).isEmpty(),
+                     Chave);
+            QVERIFY(!QFile::exists(fIni));
+        }
+    }
+
+    // A file that is there but cannot be read says so; it is never taken for a file without
+    // the keys, nor replaced by one holding only the key written. (Tests run as root, whom no
+    // permission stops: a folder, a link that leads nowhere and a loop of links stand for it.)
+    void ilegivel_data()
+    {
+        QTest::addColumn<QString>("Caso");
+        QTest::addColumn<QString>("Motivo");
+        QTest::newRow("pasta") << "pasta"
+                               << "é uma pasta";
+        QTest::newRow("ligação sem destino") << "quebrada"
+                                             << "No such file";
+        QTest::newRow("ligações em círculo") << "circulo"
+                                             << "levels of symbolic links";
+    }
+    void ilegivel()
+    {
+        QFETCH(QString, Caso);
+        QFETCH(QString, Motivo);
+        if (Caso == QLatin1String("pasta"))
+            QVERIFY(QDir().mkpath(fIni));
+        else if (Caso == QLatin1String("quebrada"))
+            QVERIFY(QFile::link(fPasta.filePath(QStringLiteral("nao-existe")), fIni));
+        else
+            QVERIFY(QFile::link(fIni, fIni));
+        const auto Limpar = qScopeGuard([&] {
+            QDir(fIni).removeRecursively();
+            QFile::remove(fIni);
+        });
+        for (const auto &Passo : std::initializer_list<std::function<void()>>{
+                 [] { TConfiguracao::Conferir(); },
+                 [] { TConfiguracao::Ler(QStringLiteral("Tipo"), QStringLiteral("x")); },
+                 [] { TConfiguracao::Gravar(QStringLiteral("Tipo"), QStringLiteral("Ambos")); }}) {
+            const QString Erro = TesteErro(Passo);
+            QVERIFY2(Erro.startsWith(QStringLiteral("Não foi possível ler o arquivo de "
+                                                    "configurações ")) &&
+                         Erro.contains(Motivo),
+                     qPrintable(Erro));
+        }
+        QCOMPARE(QFileInfo(fIni).isDir(), Caso == QLatin1String("pasta"));
+        QVERIFY(QFileInfo(fIni).isSymLink() || Caso == QLatin1String("pasta"));
+    }
+
+    // A whole-number setting: blank or missing is the default; anything but digits in range
+    // is refused, naming the key, the value and the file, never read as some other number.
+    void inteiro_data()
+    {
+        QTest::addColumn<QByteArray>("Linha"); // empty: no such line
+        QTest::addColumn<int>("Esperado");     // -1: refused
+        QTest::newRow("sem a chave") << QByteArray() << 30;
+        QTest::newRow("vazio") << QByteArray("Limite=") << 30;
+        QTest::newRow("espaços entre aspas") << QByteArray("Limite=\"   \"") << 30;
+        QTest::newRow("espaços em volta") << QByteArray("Limite=  45  ") << 45;
+        QTest::newRow("mínimo") << QByteArray("Limite=3") << 3;
+        QTest::newRow("máximo") << QByteArray("Limite=3600") << 3600;
+        QTest::newRow("zero à esquerda") << QByteArray("Limite=0045") << 45;
+        QTest::newRow("letras") << QByteArray("Limite=abc") << -1;
+        QTest::newRow("expoente") << QByteArray("Limite=1e3") << -1;
+        QTest::newRow("negativo") << QByteArray("Limite=-1") << -1;
+        QTest::newRow("zero") << QByteArray("Limite=0") << -1;
+        QTest::newRow("abaixo do mínimo") << QByteArray("Limite=2") << -1;
+        QTest::newRow("acima do máximo") << QByteArray("Limite=3601") << -1;
+        QTest::newRow("enorme") << QByteArray("Limite=99999999999999999999") << -1;
+        QTest::newRow("estoura int") << QByteArray("Limite=4294967299") << -1;
+        QTest::newRow("espaço no meio") << QByteArray("Limite=3 0") << -1;
+        QTest::newRow("sinal de mais") << QByteArray("Limite=+30") << -1;
+        QTest::newRow("decimal") << QByteArray("Limite=30.0") << -1;
+        QTest::newRow("hexadecimal") << QByteArray("Limite=0x1e") << -1;
+        QTest::newRow("dígitos largos") << QByteArray("Limite=３０") << -1;
+        QTest::newRow("dígitos árabes") << QByteArray("Limite=٣٠") << -1;
+    }
+    void inteiro()
+    {
+        QFETCH(QByteArray, Linha);
+        QFETCH(int, Esperado);
+        TesteGravar(fIni, "[OrvaSuporte]\n" + Linha + '\n');
+        int Lido = -1;
+        const QString Erro = TesteErro([&] {
+            Lido = TConfiguracao::Inteiro(QStringLiteral("Limite"), 3, 3600, 30,
+                                          QStringLiteral("segundos"));
+        });
+        if (Esperado >= 0) {
+            QCOMPARE(Erro, QString());
+            QCOMPARE(Lido, Esperado);
+            return;
+        }
+        const QString Valor = QString::fromUtf8(Linha.mid(7)).trimmed();
+        QVERIFY2(Erro.startsWith(QStringLiteral("A configuração Limite=%1 em %2 não é válida")
+                                     .arg(Valor, QDir::toNativeSeparators(fIni))) &&
+                     Erro.contains(QStringLiteral("de 3 a 3600 (segundos)")) &&
+                     Erro.contains(QStringLiteral("padrão (30)")),
+                 qPrintable(Erro));
     }
 
     // Where the file cannot be made (its folder is a file: not even root can), nothing is

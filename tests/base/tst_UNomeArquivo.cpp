@@ -18,7 +18,15 @@ private slots:
         QTest::newRow("pontos no meio") << "a..b.tar.gz" << true;
         QTest::newRow("espaço no início") << " nota.txt" << true;
         QTest::newRow("parece dispositivo") << "CONSOLE.txt" << true;
-        QTest::newRow("COM0") << "COM0" << true;
+        // Near the device names but not one of them.
+        QTest::newRow("COM10") << "COM10" << true;
+        QTest::newRow("LPT") << "LPT" << true;
+        QTest::newRow("COM sem número") << "com.txt" << true;
+        QTest::newRow("COM⁴") << "COM⁴" << true;
+        QTest::newRow("CONIN sem cifrão") << "CONIN" << true;
+        QTest::newRow("CONOUT$ com sufixo") << "CONOUT$x.txt" << true;
+        QTest::newRow("CON no meio") << "xCON.txt" << true;
+        QTest::newRow("COM1 seguido de letra") << "COM1x" << true;
         QTest::newRow("empresa com barra") << "Comércio S/A" << false;
         QTest::newRow("CON") << "CON" << false;
         QTest::newRow("con minúsculo") << "con" << false;
@@ -26,7 +34,23 @@ private slots:
         QTest::newRow("Aux.tar.gz") << "Aux.tar.gz" << false;
         QTest::newRow("COM1") << "COM1" << false;
         QTest::newRow("lpt9.log") << "lpt9.log" << false;
-        QTest::newRow("PRN com espaço") << "PRN .txt" << true;
+        // Every device form Windows opens: digits 0 and the superscripts too, the console's
+        // own names, and blanks or dots between the name and the extension.
+        QTest::newRow("COM0") << "COM0" << false;
+        QTest::newRow("LPT0.txt") << "LPT0.txt" << false;
+        QTest::newRow("COM¹") << "COM¹" << false;
+        QTest::newRow("COM².log") << "COM².log" << false;
+        QTest::newRow("com³ minúsculo") << "com³" << false;
+        QTest::newRow("LPT¹") << "LPT¹" << false;
+        QTest::newRow("lpt².txt") << "lpt².txt" << false;
+        QTest::newRow("LPT³") << "LPT³" << false;
+        QTest::newRow("CONIN$") << "CONIN$" << false;
+        QTest::newRow("conout$.txt") << "conout$.txt" << false;
+        QTest::newRow("CON espaço extensão") << "CON .txt" << false;
+        QTest::newRow("PRN espaços extensão") << "PRN   .tar.gz" << false;
+        QTest::newRow("NUL pontos extensão") << "NUL...txt" << false;
+        QTest::newRow("AUX espaço ponto extensão") << "aux . .log" << false;
+        QTest::newRow("COM9 espaço extensão") << "COM9 .log" << false;
         QTest::newRow("dois pontos") << "a:b" << false;
         QTest::newRow("fluxo alternativo") << "nota.txt:oculto" << false;
         QTest::newRow("letra de unidade") << "C:x.bat" << false;
