@@ -86,7 +86,8 @@ public:
     // SHA-512 of the last copy proven by Realizar, 128 hexadecimal digits.
     const QByteArray &Sha512() const { return fSha512; }
     // Seconds without a sign of life before the link counts as dead: the setting
-    // "TempoLimiteConexao", else the client's default.
+    // "TempoLimiteConexao", else the client's default. Raises EOrvaErro, naming the key, for a
+    // value that is not a whole number in its range.
     static int TempoLimiteConexao();
     // 7-Zip's level for backups and uploads: the setting "NivelCompactacao" (0 to 9), else
     // T7Zip::NivelPadrao. A value that is not a whole number from 0 to 9 raises EOrvaErro

@@ -16,7 +16,6 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -162,24 +161,29 @@ private:
     bool fItens = false;
 };
 
-// How many items Pasta holds, by the system's own walk: Qt's skips a name that is not valid
-// text, which would then stay behind unmoved.
-qsizetype ItensContar(const QString &Pasta)
+// The first item of Pasta whose name Qt cannot hold (not valid text), its bytes shown as
+// "\xNN"; empty when there is none. Qt's walk skips such a name, which would stay unmoved.
+QString NomeIlegivel(const QString &Pasta)
 {
 #ifdef Q_OS_WIN
-    return QDir(Pasta)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-        .size();
+    Q_UNUSED(Pasta);
+    return QString();
 #else
     DIR *Diretorio = ::opendir(QFile::encodeName(Pasta).constData());
     if (!Diretorio)
-        return -1;
-    qsizetype Itens = 0;
-    while (const dirent *Item = ::readdir(Diretorio))
-        if (std::strcmp(Item->d_name, ".") != 0 && std::strcmp(Item->d_name, "..") != 0)
-            ++Itens;
+        return QString();
+    QString Ilegivel;
+    while (const dirent *Item = ::readdir(Diretorio)) {
+        const QByteArray Nome(Item->d_name);
+        if (QFile::encodeName(QFile::decodeName(Nome)) == Nome)
+            continue;
+        for (const char C : Nome)
+            Ilegivel += uchar(C) < 0x80 ? QString(QLatin1Char(C))
+                                        : QStringLiteral("\\x%1").arg(uchar(C), 2, 16);
+        break;
+    }
     ::closedir(Diretorio);
-    return Itens;
+    return Ilegivel;
 #endif
 }
 
@@ -189,10 +193,10 @@ void ItensMover(const QString &Origem, const QString &Trabalho, const QString &D
     const QDir::Filters Todos =
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     const QStringList Itens = QDir(Trabalho).entryList(Todos, QDir::Name);
-    if (ItensContar(Trabalho) != Itens.size())
-        throw EOrvaErro(QStringLiteral("O arquivo %1 contém um item cujo nome não é um nome de "
-                                       "arquivo válido: nada foi extraído.")
-                            .arg(Nativo(Origem)));
+    if (const QString Ilegivel = NomeIlegivel(Trabalho); !Ilegivel.isEmpty())
+        throw EOrvaErro(QStringLiteral("O arquivo %1 contém o item %2, cujo nome não é um texto "
+                                       "UTF-8 válido: nada foi extraído.")
+                            .arg(Nativo(Origem), Ilegivel));
     TNomeArquivo::TNomesLivres Nomes;
     for (const QString &Nome : QDir(Destino).entryList(Todos))
         Nomes.Ocupar(Nome);

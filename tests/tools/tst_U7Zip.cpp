@@ -700,7 +700,9 @@ private slots:
         } catch (const EOrvaErro &E) {
             Erro = E.Mensagem();
         }
-        QVERIFY2(Erro.contains(QStringLiteral("nome de arquivo válido")), qPrintable(Erro));
+        QVERIFY2(
+            Erro.contains(QStringLiteral("o item nome\\xff.txt, cujo nome não é um texto UTF-8")),
+            qPrintable(Erro));
         QVERIFY(QDir(Destino.path())
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());

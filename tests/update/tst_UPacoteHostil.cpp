@@ -177,8 +177,11 @@ private slots:
         for (const char C : Nome)
             Legivel += uchar(C) < 0x80 ? QString(QLatin1Char(C))
                                        : QStringLiteral("\\x%1").arg(uchar(C), 2, 16);
-        // At the root 7-Zip's hidden working folder, where the name stayed, comes before it.
+        // At the root unpacking itself refuses it, before the package's own check.
         const auto Recusado = [&](const QString &Texto) {
+            if (Onde.isEmpty())
+                return Texto.contains(QStringLiteral("o item ") + Legivel +
+                                      QStringLiteral(", cujo nome não é um texto UTF-8 válido"));
             return Texto.startsWith(
                        QStringLiteral("O pacote de atualização foi recusado: o nome ")) &&
                    Texto.contains(Legivel + QStringLiteral(" não é um texto UTF-8 válido"));
@@ -187,8 +190,6 @@ private slots:
         QVERIFY2(Recusado(Mensagem), qPrintable(Mensagem));
         const TSaidaPrograma R = Programa({"pacote", "verificar", "--ini", fIni, Arquivo});
         QCOMPARE(R.Codigo, 1);
-        // (Qt may warn before it that 7-Zip's working folder could not be removed: the package
-        // folder, removed by its bytes, takes it along.)
         QVERIFY2(Recusado(R.Erro.mid(R.Erro.indexOf(QStringLiteral("O pacote de atualização")))),
                  qPrintable(R.Erro));
         QVERIFY(!TabelaExiste(QStringLiteral("assinada")));

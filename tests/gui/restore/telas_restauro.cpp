@@ -3,6 +3,8 @@
 // and captures the screen at each page with ImageMagick's "import": for looking at the pages
 // under Xvfb. Usage: DISPLAY=:NN ORVA_BD_PORTA=.. ORVA_BD_SENHA=.. ORVA_SSH_PORTA=..
 // ORVA_SSH_USUARIO=.. ORVA_SSH_SENHA=.. telas_restauro OUT_PREFIX INI
+// With ORVA_TELAS_PLANTADO=PART it walks instead the archive whose name holds PART, one this
+// computer never sent: the list's default, the question before it, and the refusal of its dump.
 #include "UAplicacao.h"
 #include "UConfiguracao.h"
 #include "UPassos.h"
@@ -58,6 +60,47 @@ template <class T> T *Pagina()
 }
 } // namespace
 
+// A planted archive: not the list's default, asked about (captured, then "Sim"), and its dump
+// refused on the run page.
+int Plantado(QWidget &Principal, const QString &Parte)
+{
+    auto *Opcoes = new TfrmOpcoes(&Principal);
+    Opcoes->show();
+    Opcoes->findChild<QRadioButton *>(QStringLiteral("radRestauracao"))->setChecked(true);
+    Opcoes->btnAvancar->click();
+    auto *Servidor = Pagina<TfrmLoginBackup>();
+    TestePreencher(Servidor, "edtUsuario", Ambiente("ORVA_SSH_USUARIO"));
+    TestePreencher(Servidor, "edtSenha", Ambiente("ORVA_SSH_SENHA"));
+    Servidor->btnAvancar->click();
+    auto *Lista = Pagina<TfrmBackupsRestauro>();
+    auto *Grade = Lista->findChild<QTableWidget *>(QStringLiteral("grdBackups"));
+    for (int I = 0; I < 200 && Grade->rowCount() == 0; ++I)
+        QTest::qWait(50);
+    Capturar(); // the default: the newest proven, not the planted one above it
+    for (int I = 0; I < Grade->rowCount(); ++I)
+        if (Grade->item(I, 0)->text().contains(Parte))
+            Grade->selectRow(I);
+    QTimer::singleShot(900, [] {
+        Capturar();
+        if (auto *Caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            for (QAbstractButton *Botao : Caixa->buttons())
+                if (Caixa->buttonRole(Botao) == QMessageBox::YesRole)
+                    Botao->click();
+    });
+    Lista->btnAvancar->click();
+    auto *BD = Pagina<TfrmLoginBDRestauro>();
+    TestePreencher(BD, "edtUsuario", QStringLiteral("demo"));
+    TestePreencher(BD, "edtSenha", Ambiente("ORVA_BD_SENHA"));
+    BD->btnAvancar->click();
+    auto *Destino = Pagina<TfrmDestinoRestauro>();
+    Destino->btnAvancar->click();
+    auto *Run = Pagina<TfrmProgressoRestauro>();
+    for (int I = 0; I < 1200 && !Run->btnAvancar->isEnabled() && !Run->lblFalha()->isVisible(); ++I)
+        QTest::qWait(50);
+    Capturar();
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     TAplicacao App(argc, argv);
@@ -73,6 +116,8 @@ int main(int argc, char *argv[])
     TarefasRegistrar();
     QWidget Principal;
     TPassos::FormPrincipalDefinir(&Principal);
+    if (const QString Parte = Ambiente("ORVA_TELAS_PLANTADO"); !Parte.isEmpty())
+        return Plantado(Principal, Parte);
 
     auto *Opcoes = new TfrmOpcoes(&Principal);
     Opcoes->show();
