@@ -104,6 +104,9 @@ int Plantado(QWidget &Principal, const QString &Parte)
 int main(int argc, char *argv[])
 {
     TAplicacao App(argc, argv);
+    // The program's own names: its history (what this computer proved) is found by them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Orva Sistemas"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvaSuporte"));
     if (argc < 3)
         return 2;
     gPrefixo = QString::fromLocal8Bit(argv[1]);
