@@ -37,6 +37,14 @@ int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
                              Faltando.join(QStringLiteral(", "))));
         return TComandos::Uso;
     }
+    try {
+        // A bad saved port or time limit is named now, not after the download.
+        TBackup::TempoLimiteConexao();
+        Logins.Conferir();
+    } catch (const EOrvaErro &e) {
+        ConsoleErro(e.Mensagem());
+        return TComandos::Uso;
+    }
 
     QString SenhaBD, SenhaServidor;
     if (SenhasEntrada) {
