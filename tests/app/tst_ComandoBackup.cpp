@@ -386,6 +386,17 @@ private Q_SLOTS:
                            QStringLiteral("03:15"), QStringLiteral("--ini"), Ini}
             << QByteArray("=ServidorBackupPorta=abc") << QByteArray()
             << "ServidorBackupPorta=abc em ";
+        // The restore judges them before it connects as well.
+        const QStringList Restaurar{QStringLiteral("restaurar"),
+                                    QStringLiteral("--ini"),
+                                    Ini,
+                                    QStringLiteral("--senhas-stdin"),
+                                    QStringLiteral("--destino"),
+                                    QStringLiteral("restaurado_uso")};
+        for (const char *Linha : {"=ServidorBackupPorta=abc", "+TempoLimiteConexao=0"})
+            QTest::newRow(qPrintable(QStringLiteral("restaurar ") + QLatin1String(Linha + 1)))
+                << Restaurar << QByteArray(Linha) << QByteArray("a\nb\n")
+                << QString::fromUtf8(Linha + 1) + QStringLiteral(" em ");
         QTest::newRow("hora inválida")
             << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
                            QStringLiteral("24:00"), QStringLiteral("--ini"), Ini}
