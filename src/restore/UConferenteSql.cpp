@@ -437,9 +437,8 @@ void TConferenteSql::AlterarBanco()
     // routine in the database's character set. Only that, about this dump's own database.
     int I = 2;
     const TTokenSql &Nome = fCabeca.value(I);
-    const bool Especificacao =
-        W(I, "DEFAULT") || W(I, "CHARACTER") || W(I, "CHARSET") || W(I, "COLLATE");
-    if (!Especificacao) {
+    const bool SemNome = W(I, "DEFAULT") || W(I, "CHARACTER") || W(I, "CHARSET") || W(I, "COLLATE");
+    if (!SemNome) {
         const QString Banco = QString::fromUtf8(Nome.Texto).toLower();
         if (!NomeDeObjeto(Nome) || Nome.Cortado ||
             (Banco != fAlvo.Destino.toLower() && Banco != fConteudo.Banco.toLower()))
