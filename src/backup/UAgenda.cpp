@@ -3,11 +3,13 @@
 #include "UErro.h"
 #include "UExecUtils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -41,13 +43,17 @@ QString Temporizador()
            QStringLiteral(".timer");
 }
 
-void Escrever(const QString &Arquivo, const QString &Texto)
+void Escrever(const QString &Arquivo, const QByteArray &Bytes)
 {
     QSaveFile f(Arquivo);
-    const QByteArray Bytes = Texto.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size() || !f.commit())
         throw EOrvaErro(QStringLiteral("Não foi possível gravar o agendamento em %1: %2")
                             .arg(Nativo(Arquivo), f.errorString()));
+}
+
+[[maybe_unused]] void Escrever(const QString &Arquivo, const QString &Texto)
+{
+    Escrever(Arquivo, Texto.toUtf8());
 }
 
 // Runs systemctl --user with Argumentos; empty when it worked, else why not.
@@ -142,30 +148,82 @@ QString Ativacao()
     return r;
 }
 
-// The one place that knows the system's scheduler. Hora null: remove.
-TResultado Agendador(const QTime *Hora, const QString &Programa, const QString &Ini)
-{
 #ifdef Q_OS_WIN
-    // The Task Scheduler keeps one task of the user's; /F replaces or deletes without asking.
+// The Task Scheduler's task, given as XML: Wine's schtasks and Windows' both register from
+// /XML, and the paths go as text, with no command line to quote. A missed run runs as soon
+// as the computer is on, as systemd's Persistent does.
+TResultado TarefaWindows(const QTime *Hora, const QString &Programa, const QString &Ini)
+{
     const QString Tarefa = QStringLiteral("OrvaSuporte\\Backup");
-    QStringList Argumentos;
-    if (Hora)
-        Argumentos = {
-            QStringLiteral("/Create"),
-            QStringLiteral("/F"),
-            QStringLiteral("/SC"),
-            QStringLiteral("DAILY"),
-            QStringLiteral("/ST"),
-            Hora->toString(QStringLiteral("HH:mm")),
-            QStringLiteral("/TN"),
-            Tarefa,
-            QStringLiteral("/TR"),
-            QStringLiteral("\"%1\" backup --ini \"%2\"").arg(Nativo(Programa), Nativo(Ini))};
-    else
-        Argumentos = {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"),
-                      Tarefa};
+    QStringList Argumentos{QStringLiteral("/Delete"), QStringLiteral("/TN"), Tarefa,
+                           QStringLiteral("/F")};
+    QString Xml;
+    if (Hora) {
+        QXmlStreamWriter Escritor(&Xml);
+        Escritor.setAutoFormatting(true);
+        Escritor.writeStartDocument();
+        Escritor.writeStartElement(QStringLiteral("Task"));
+        Escritor.writeAttribute(QStringLiteral("version"), QStringLiteral("1.2"));
+        Escritor.writeDefaultNamespace(
+            QStringLiteral("http://schemas.microsoft.com/windows/2004/02/mit/task"));
+        Escritor.writeStartElement(QStringLiteral("RegistrationInfo"));
+        Escritor.writeTextElement(QStringLiteral("Description"),
+                                  QStringLiteral("OrvaSuporte: backup diário às %1")
+                                      .arg(Hora->toString(QStringLiteral("HH:mm"))));
+        Escritor.writeEndElement();
+        Escritor.writeStartElement(QStringLiteral("Triggers"));
+        Escritor.writeStartElement(QStringLiteral("CalendarTrigger"));
+        Escritor.writeTextElement(
+            QStringLiteral("StartBoundary"),
+            QDateTime(QDate::currentDate(), *Hora).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        Escritor.writeStartElement(QStringLiteral("ScheduleByDay"));
+        Escritor.writeTextElement(QStringLiteral("DaysInterval"), QStringLiteral("1"));
+        Escritor.writeEndElement();
+        Escritor.writeEndElement();
+        Escritor.writeEndElement();
+        Escritor.writeStartElement(QStringLiteral("Settings"));
+        Escritor.writeTextElement(QStringLiteral("MultipleInstancesPolicy"),
+                                  QStringLiteral("IgnoreNew"));
+        Escritor.writeTextElement(QStringLiteral("DisallowStartIfOnBatteries"),
+                                  QStringLiteral("false"));
+        Escritor.writeTextElement(QStringLiteral("StopIfGoingOnBatteries"),
+                                  QStringLiteral("false"));
+        Escritor.writeTextElement(QStringLiteral("StartWhenAvailable"), QStringLiteral("true"));
+        Escritor.writeEndElement();
+        Escritor.writeStartElement(QStringLiteral("Actions"));
+        Escritor.writeStartElement(QStringLiteral("Exec"));
+        Escritor.writeTextElement(QStringLiteral("Command"),
+                                  Nativo(QFileInfo(Programa).absoluteFilePath()));
+        // No Windows name holds a double quote: quoting the path is enough.
+        Escritor.writeTextElement(
+            QStringLiteral("Arguments"),
+            QStringLiteral("backup --ini \"%1\"").arg(Nativo(QFileInfo(Ini).absoluteFilePath())));
+        Escritor.writeEndElement();
+        Escritor.writeEndElement();
+        Escritor.writeEndElement();
+        Escritor.writeEndDocument();
+    }
+    // The file in our private folder, UTF-16 as the Task Scheduler reads it.
+    const QString Arquivo = TExecUtils::ArquivoTemporarioNome();
+    if (Hora) {
+        if (Arquivo.isEmpty())
+            throw EOrvaErro(QStringLiteral("Não foi possível criar um arquivo temporário em %1")
+                                .arg(Nativo(TExecUtils::PastaPrivada())));
+        Xml.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"UTF-16\""));
+        QByteArray Bytes("\xFF\xFE", 2);
+        Bytes.append(reinterpret_cast<const char *>(Xml.utf16()), Xml.size() * 2);
+        Escrever(Arquivo, Bytes);
+        Argumentos = QStringList{QStringLiteral("/Create"),
+                                 QStringLiteral("/XML"),
+                                 Nativo(Arquivo),
+                                 QStringLiteral("/TN"),
+                                 Tarefa,
+                                 QStringLiteral("/F")};
+    }
     const TExecResultado Execucao =
         TExecUtils::ExecuteAndWait(QStringLiteral("schtasks.exe"), Argumentos, QString(), false);
+    if (!Arquivo.isEmpty())
+        QFile::remove(Arquivo);
     TResultado r;
     r.Ativa = Execucao.Sucesso();
     r.Mensagem = r.Ativa ? (Hora ? QStringLiteral("Backup agendado para todos os dias às %1 "
@@ -175,6 +233,14 @@ TResultado Agendador(const QTime *Hora, const QString &Programa, const QString &
                          : QStringLiteral("O Agendador de Tarefas recusou o pedido: %1")
                                .arg(Execucao.FalhaMensagem(QStringLiteral("schtasks.exe")));
     return r;
+}
+#endif
+
+// The one place that knows the system's scheduler. Hora null: remove.
+TResultado Agendador(const QTime *Hora, const QString &Programa, const QString &Ini)
+{
+#ifdef Q_OS_WIN
+    return TarefaWindows(Hora, Programa, Ini);
 #else
     const QString Comando = QStringList{SystemdArgumento(QFileInfo(Programa).absoluteFilePath()),
                                         QStringLiteral("backup"), QStringLiteral("--ini"),

@@ -120,27 +120,50 @@ private:
 };
 
 #ifdef Q_OS_WIN
-// Every child goes into one job that kills what it holds when its last handle closes: when
-// this process ends, however it ends, its children end too.
-void FilhoVincular(qint64 Pid)
+// A job of the child's own: "Cancelar" ends it and every process the child started, and so
+// does this process ending, however it ends (its last handle closes). A child that ended by
+// itself leaves what it started running, as on Linux.
+class TTrabalho final
 {
-    static HANDLE Trabalho = [] {
-        HANDLE h = CreateJobObjectW(nullptr, nullptr);
-        if (h) {
+public:
+    TTrabalho() = default;
+    TTrabalho(const TTrabalho &) = delete;
+    TTrabalho &operator=(const TTrabalho &) = delete;
+    ~TTrabalho()
+    {
+        if (!fAlca)
+            return;
+        if (!fEncerrado) {
             JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limites = {};
-            Limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-            SetInformationJobObject(h, JobObjectExtendedLimitInformation, &Limites, sizeof Limites);
+            SetInformationJobObject(fAlca, JobObjectExtendedLimitInformation, &Limites,
+                                    sizeof Limites);
         }
-        return h;
-    }();
-    if (!Trabalho)
-        return;
-    HANDLE Filho = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(Pid));
-    if (Filho) {
-        AssignProcessToJobObject(Trabalho, Filho);
-        CloseHandle(Filho);
+        CloseHandle(fAlca);
     }
-}
+    void Vincular(qint64 Pid)
+    {
+        fAlca = CreateJobObjectW(nullptr, nullptr);
+        if (!fAlca)
+            return;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limites = {};
+        Limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(fAlca, JobObjectExtendedLimitInformation, &Limites, sizeof Limites);
+        HANDLE Filho = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(Pid));
+        if (Filho) {
+            AssignProcessToJobObject(fAlca, Filho);
+            CloseHandle(Filho);
+        }
+    }
+    void Encerrar()
+    {
+        if (fAlca && TerminateJobObject(fAlca, 1))
+            fEncerrado = true;
+    }
+
+private:
+    HANDLE fAlca = nullptr;
+    bool fEncerrado = false;
+};
 #endif
 
 // One run of a child: the process, what it has printed, and the first exception a callback
@@ -187,6 +210,9 @@ private:
     std::exception_ptr fErro;
     bool fFim = false;
     QEventLoop fLaco;
+#ifdef Q_OS_WIN
+    TTrabalho fTrabalho;
+#endif
 };
 
 void TExecucao::Preparar(bool Mostrar)
@@ -246,10 +272,12 @@ void TExecucao::Guardar(const std::function<void()> &Acao)
     }
 }
 
-// The child and whatever it started in its process group.
+// The child and whatever it started: its process group, or on Windows its job.
 void TExecucao::Matar()
 {
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    fTrabalho.Encerrar();
+#else
     if (fProcesso.processId() > 0)
         ::kill(-pid_t(fProcesso.processId()), SIGKILL);
 #endif
@@ -288,7 +316,7 @@ void TExecucao::Iniciar()
         throw EOrvaErro(QStringLiteral("Não foi possível executar o programa %1: %2")
                             .arg(fPrograma, fProcesso.errorString()));
 #ifdef Q_OS_WIN
-    FilhoVincular(fProcesso.processId());
+    fTrabalho.Vincular(fProcesso.processId());
 #endif
     if (fOpcoes.EntradaArquivo.isEmpty()) {
         if (!fOpcoes.Entrada.isEmpty())

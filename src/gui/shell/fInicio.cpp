@@ -11,6 +11,15 @@
 #include <QDir>
 #include <QPushButton>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+#endif
+
 TfrmInicio::TfrmInicio(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmInicio>())
 {
     ui->setupUi(this);
@@ -22,10 +31,53 @@ TfrmInicio::TfrmInicio(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui:
 
 TfrmInicio::~TfrmInicio() = default;
 
+#ifdef Q_OS_WIN
+// The executable's own version resource: its file version, else its description, else its
+// company; empty when it has none.
+QString TfrmInicio::Versao()
+{
+    const std::wstring Caminho =
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString();
+    DWORD Alca = 0;
+    const DWORD Bytes = GetFileVersionInfoSizeW(Caminho.c_str(), &Alca);
+    if (Bytes == 0)
+        return QString();
+    std::vector<char> Dados(Bytes + 1);
+    struct TTraducao
+    {
+        WORD Lingua;
+        WORD Pagina;
+    } *Traducao = nullptr;
+    UINT TraducaoBytes = 0;
+    if (!GetFileVersionInfoW(Caminho.c_str(), 0, Bytes, Dados.data()) ||
+        !VerQueryValueW(Dados.data(), L"\\VarFileInfo\\Translation",
+                        reinterpret_cast<void **>(&Traducao), &TraducaoBytes) ||
+        TraducaoBytes < sizeof(TTraducao))
+        return QString();
+    const auto Hex = [](WORD Valor) {
+        return QString::number(Valor, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+    };
+    const QString Bloco = QStringLiteral("\\StringFileInfo\\") + Hex(Traducao->Lingua) +
+                          Hex(Traducao->Pagina) + QLatin1Char('\\');
+    QString Texto;
+    for (const char *Chave : {"CompanyName", "FileDescription", "FileVersion"}) {
+        const QString Consulta = Bloco + QLatin1String(Chave);
+        wchar_t *Valor = nullptr;
+        UINT Caracteres = 0;
+        if (VerQueryValueW(Dados.data(), reinterpret_cast<const wchar_t *>(Consulta.utf16()),
+                           reinterpret_cast<void **>(&Valor), &Caracteres) &&
+            Valor)
+            // Whether the count holds the closing null differs between Windows versions.
+            Texto = QString::fromWCharArray(Valor, int(wcsnlen(Valor, Caracteres)));
+    }
+    return Texto;
+}
+#else
 QString TfrmInicio::Versao()
 {
     return QStringLiteral(ORVA_VERSAO);
 }
+#endif
 
 void TfrmInicio::UltimoBackupMostrar()
 {

@@ -1,0 +1,12 @@
+QT.Qt6Keychain.VERSION = 0.15.0
+QT.Qt6Keychain.MAJOR_VERSION = 0
+QT.Qt6Keychain.MINOR_VERSION = 15
+QT.Qt6Keychain.PATCH_VERSION = 0
+QT.Qt6Keychain.name = qt6keychain
+QT.Qt6Keychain.module = qt6keychain
+QT.Qt6Keychain.defines = 
+QT.Qt6Keychain.includes =  /root/.cache/orvasuporte-windows/ab0f66ac04a6d6a4/prefixo/include
+QT.Qt6Keychain.private_includes =
+QT.Qt6Keychain.libs = /root/.cache/orvasuporte-windows/ab0f66ac04a6d6a4/prefixo/lib
+QT.Qt6Keychain.depends = core 
+QT.Qt6Keychain.module_config = 
