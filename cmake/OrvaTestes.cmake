@@ -45,6 +45,10 @@ function(orva_teste)
   set(rotulos ${T_PASTA})
   if(T_GUI)
     list(APPEND rotulos gui)
+    # On Windows the welcome page reads the version from the executable's resource.
+    if(WIN32)
+      target_sources(${T_NOME} PRIVATE ${CMAKE_BINARY_DIR}/app/orvasuporte.rc)
+    endif()
   else()
     # The core's tests run headless: like the core, they may not link widgets.
     orva_sem_widgets(${T_NOME})
