@@ -27,11 +27,19 @@ TProxyTeste::TProxyTeste(int PortaDestino, const TOpcoes &Opcoes)
 
 TProxyTeste::~TProxyTeste()
 {
-    fProcesso.closeWriteChannel(); // the proxy ends when its input closes
-    if (!fProcesso.waitForFinished(3000)) {
-        fProcesso.kill();
-        fProcesso.waitForFinished();
+    Encerrar();
+}
+
+bool TProxyTeste::Encerrar()
+{
+    if (fProcesso.state() != QProcess::NotRunning) {
+        fProcesso.closeWriteChannel(); // the proxy ends when its input closes
+        if (!fProcesso.waitForFinished(3000)) {
+            fProcesso.kill();
+            fProcesso.waitForFinished();
+        }
     }
+    return fProcesso.exitStatus() == QProcess::NormalExit && fProcesso.exitCode() == 0;
 }
 
 void TProxyTeste::Parar()

@@ -2,16 +2,12 @@
 
 #include "UErro.h"
 #include "UEstado.h"
+#include "USocketTeste.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 QByteArray TesteLer(const QString &Caminho)
 {
@@ -121,13 +117,14 @@ std::unique_ptr<TTransferenciaRelato> TRelatoTeste::TransferenciaIniciar(const Q
 
 int TestePortaFechada()
 {
-    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in Endereco{};
-    Endereco.sin_family = AF_INET;
-    Endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SocketsIniciar();
+    const TSocket Socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Endereco = SocketLoopback(0);
     socklen_t Tamanho = sizeof Endereco;
-    bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho);
-    getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho);
-    close(Socket); // bound, never listened: connections are refused
+    if (Socket == SocketNenhum ||
+        bind(Socket, reinterpret_cast<sockaddr *>(&Endereco), Tamanho) != 0 ||
+        getsockname(Socket, reinterpret_cast<sockaddr *>(&Endereco), &Tamanho) != 0)
+        qFatal("não foi possível reservar uma porta local");
+    SocketFechar(Socket); // bound, never listened: connections are refused
     return ntohs(Endereco.sin_port);
 }
