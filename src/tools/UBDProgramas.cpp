@@ -66,7 +66,8 @@ QString CaminhoMotivo(const QString &Valor)
         Partes.removeFirst();
     for (const QString &Parte : Partes) {
         if (Parte == QLatin1String(".") || Parte == QLatin1String(".."))
-            return QStringLiteral("o caminho contém \"%1\"; escreva-o sem voltar pastas")
+            return QStringLiteral("o caminho contém \"%1\"; escreva-o por inteiro, sem \".\" "
+                                  "nem \"..\"")
                 .arg(Parte);
         const QString Motivo = TNomeArquivo::Motivo(Parte);
         if (!Motivo.isEmpty())

@@ -302,10 +302,12 @@ private slots:
         QTest::addColumn<QString>("Valor"); // %1: the test's folder
         QTest::addColumn<QString>("Motivo");
 
-        QTest::newRow("voltar pastas") << "%1/cliente/../cliente/bin"
-                                       << "o caminho contém \"..\"; escreva-o sem voltar pastas";
-        QTest::newRow("ponto") << "./cliente/bin"
-                               << "o caminho contém \".\"; escreva-o sem voltar pastas";
+        QTest::newRow("voltar pastas")
+            << "%1/cliente/../cliente/bin"
+            << "o caminho contém \"..\"; escreva-o por inteiro, sem \".\" nem \"..\"";
+        QTest::newRow("ponto")
+            << "./cliente/bin"
+            << "o caminho contém \".\"; escreva-o por inteiro, sem \".\" nem \"..\"";
         QTest::newRow("barra vertical") << "%1/cliente|calc/bin"
                                         << "a pasta \"cliente|calc\" do caminho não é aceita";
         QTest::newRow("asterisco") << "%1/*/bin"
