@@ -326,8 +326,8 @@ private slots:
                                << "o caminho é longo demais";
         QTest::newRow("não existe") << "%1/nao/existe"
                                     << "a pasta %1/nao/existe não existe";
-        QTest::newRow("arquivo") << "%1/cliente/bin/mysql"
-                                 << "%1/cliente/bin/mysql não é uma pasta";
+        QTest::newRow("arquivo") << "%1/OrvaSuporte.ini"
+                                 << "%1/OrvaSuporte.ini não é uma pasta";
     }
 
     void ConfiguradaInvalida()
