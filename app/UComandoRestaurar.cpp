@@ -1,5 +1,6 @@
 #include "UComandoRestaurar.h"
 
+#include "UBDProgramas.h"
 #include "UComandoBackup.h"
 #include "UConfiguracao.h"
 #include "UConsole.h"
@@ -38,8 +39,9 @@ int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
         return TComandos::Uso;
     }
     try {
-        // A bad saved port or time limit is named now, not after the download.
+        // A bad saved port, time limit or MySQL folder is named now, not after the download.
         TBackup::TempoLimiteConexao();
+        TBDProgramas::PastaConfigurada();
         Logins.Conferir();
     } catch (const EOrvaErro &e) {
         ConsoleErro(e.Mensagem());

@@ -1,5 +1,6 @@
 #include "UTrabalhoBackup.h"
 
+#include "UBDProgramas.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "UEstado.h"
@@ -94,6 +95,7 @@ void TTrabalhoBackup::ConfiguracaoConferir()
 {
     TBackup::NivelCompactacao();
     TBackup::TempoLimiteConexao();
+    TBDProgramas::PastaConfigurada();
     const QString Fixada = TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")).trimmed();
     if (!Fixada.isEmpty() && !ImpressaoDigitalValida(Fixada))
         throw EOrvaErro(

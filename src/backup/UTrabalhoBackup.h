@@ -39,8 +39,9 @@ public:
     // The archive for a dump: ".sql" replaced by ".7z".
     static QString ArquivoCompactadoNome(const QString &Dump);
 
-    // The settings a run reads after its dump (packing level, link time limit, the pinned
-    // server key's form): raises EOrvaErro naming the setting, so a typo fails in seconds.
+    // The settings a run reads during or after its dump (packing level, link time limit, the
+    // pinned server key's form, the MySQL programs' folder): raises EOrvaErro naming the
+    // setting, so a typo fails in seconds.
     static void ConfiguracaoConferir();
     // ConfiguracaoConferir, both ports, and every extra file there and readable: what Executar
     // checks before it dumps anything.

@@ -1,5 +1,6 @@
 #include "UBDUtils.h"
 
+#include "UBDProgramas.h"
 #include "UErro.h"
 #include "UExecUtils.h"
 #include "UFalhas.h"
@@ -117,11 +118,7 @@ void ResultadoVerificar(const TExecResultado &Resultado, const QString &Programa
 
 QString ClienteLocalizar()
 {
-    const QString Programa =
-        TExecUtils::ProgramaLocalizar({QStringLiteral("mysql"), QStringLiteral("mariadb")});
-    if (Programa.isEmpty())
-        throw EOrvaErro(QStringLiteral("Não foi possível localizar o mysql.exe"));
-    return Programa;
+    return TBDProgramas::Localizar().ClienteExigir();
 }
 
 } // namespace
@@ -176,10 +173,7 @@ void TBDUtils::DumpCriar(const TDumpAndamento &Andamento)
         QDir::toNativeSeparators(Pasta + QLatin1Char('/') +
                                  DumpNomeMontar(fUsuario.Empresa(), QDateTime::currentDateTime()));
     try {
-        const QString Programa = TExecUtils::ProgramaLocalizar(
-            {QStringLiteral("mysqldump"), QStringLiteral("mariadb-dump")});
-        if (Programa.isEmpty())
-            throw EOrvaErro(QStringLiteral("Não foi possível localizar o mysqldump.exe"));
+        const QString Programa = TBDProgramas::Localizar().DumpExigir();
 
         const TOpcoesArquivo Opcoes(fUsuario);
         // A complete backup: routines, events and triggers, InnoDB read in one snapshot.

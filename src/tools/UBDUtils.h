@@ -29,7 +29,7 @@ private:
     QString fSenha;
 };
 
-// Drives the MySQL/MariaDB command-line clients found on PATH.
+// Drives the MySQL/MariaDB command-line clients TBDProgramas finds.
 class TBDUtils
 {
 public:

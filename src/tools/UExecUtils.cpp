@@ -41,17 +41,20 @@ QString TExecResultado::FalhaMensagem(const QString &Programa) const
     return Saida.isEmpty() ? FimMensagem(Programa) : Saida;
 }
 
-QString TExecUtils::ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas)
+QString TExecUtils::ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas,
+                                      bool ComPath)
 {
     // findExecutable walks the folders in order (PATH when given none) and adds the Windows
     // suffixes itself.
+    if (Pastas.isEmpty() && !ComPath)
+        return QString();
     for (const QStringList &Onde : {Pastas, QStringList()}) {
         for (const QString &Nome : Nomes) {
             const QString Caminho = QStandardPaths::findExecutable(Nome, Onde);
             if (!Caminho.isEmpty())
                 return Caminho;
         }
-        if (Onde.isEmpty())
+        if (Onde.isEmpty() || !ComPath)
             break;
     }
     return QString();

@@ -56,9 +56,11 @@ class TExecUtils final
 public:
     TExecUtils() = delete;
 
-    // The first of Nomes found in Pastas, in order, then on PATH (".exe" added on Windows);
-    // empty when there is none. The one place where the programs we drive are looked for.
-    static QString ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas = {});
+    // The first of Nomes found in Pastas, in order, then on PATH unless not ComPath (".exe"
+    // added on Windows); empty when there is none. The one place where the programs we drive
+    // are looked for.
+    static QString ProgramaLocalizar(const QStringList &Nomes, const QStringList &Pastas = {},
+                                     bool ComPath = true);
 
     // Full path of a new, empty, uniquely named file ("~ORV....tmp") in Pasta (this run's
     // private folder, PastaExecucao, when empty), mode 0600. Empty when no file could be made.

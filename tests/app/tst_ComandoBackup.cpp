@@ -374,7 +374,8 @@ private Q_SLOTS:
                                  QStringLiteral("--senhas-stdin")};
         for (const char *Linha :
              {"+TempoLimiteConexao=abc", "+TempoLimiteConexao=1e3", "=ServidorBackupPorta=0",
-              "=ServidorBackupPorta=-1", "=BDPorta=99999999999", "=ServidorBackupChave=SHA256:abc"})
+              "=ServidorBackupPorta=-1", "=BDPorta=99999999999", "=ServidorBackupChave=SHA256:abc",
+              "+MySQLPasta=/nao/existe"})
             QTest::newRow(Linha + 1) << Backup << QByteArray(Linha) << QByteArray("a\nb\n")
                                      << QString::fromUtf8(Linha + 1) + QStringLiteral(" em ");
         QTest::newRow("INI é uma pasta")
@@ -393,7 +394,8 @@ private Q_SLOTS:
                                     QStringLiteral("--senhas-stdin"),
                                     QStringLiteral("--destino"),
                                     QStringLiteral("restaurado_uso")};
-        for (const char *Linha : {"=ServidorBackupPorta=abc", "+TempoLimiteConexao=0"})
+        for (const char *Linha :
+             {"=ServidorBackupPorta=abc", "+TempoLimiteConexao=0", "+MySQLPasta=../bin"})
             QTest::newRow(qPrintable(QStringLiteral("restaurar ") + QLatin1String(Linha + 1)))
                 << Restaurar << QByteArray(Linha) << QByteArray("a\nb\n")
                 << QString::fromUtf8(Linha + 1) + QStringLiteral(" em ");

@@ -1,5 +1,6 @@
 #include "TVigiaProcessos.h"
 #include "UBDUtils.h"
+#include "UConfiguracao.h"
 #include "UDiscoTeste.h"
 #include "UErro.h"
 #include "UEstado.h"
@@ -80,6 +81,15 @@ void Gravar(const QString &Nome, const QByteArray &Dados, bool Executavel = fals
     Arquivo.close();
     if (Executavel)
         QFile::setPermissions(Nome, QFile::permissions(Nome) | QFileDevice::ExeOwner);
+}
+
+// The message for a program found nowhere, with what to do about it.
+QString Ausente(const char *Exe)
+{
+    return QStringLiteral("Não foi possível localizar o %1. Instale o cliente do MySQL ou do "
+                          "MariaDB, ou informe a pasta que contém o mysqldump.exe e o mysql.exe "
+                          "na chave MySQLPasta da seção [OrvaSuporte] do arquivo %2.")
+        .arg(QLatin1String(Exe), QDir::toNativeSeparators(TConfiguracao::Arquivo()));
 }
 
 // Sets PATH for one test and puts it back.
@@ -274,8 +284,7 @@ private slots:
         QTest::addColumn<QString>("Corpo");
         QTest::addColumn<QString>("Esperado");
         QTest::newRow("sem mysqldump") << ""
-                                       << ""
-                                       << "Não foi possível localizar o mysqldump.exe";
+                                       << "" << Ausente("mysqldump.exe");
         QTest::newRow("so mariadb-dump") << "mariadb-dump"
                                          << "exec /usr/bin/mariadb-dump \"$@\""
                                          << "";
@@ -436,8 +445,7 @@ private slots:
         QTest::addColumn<QString>("Esperado");
         QTest::newRow("codigo sem texto") << "/bin/cat > /dev/null; exit 1"
                                           << "terminou com o código de saída 1";
-        QTest::newRow("sem cliente") << ""
-                                     << "Não foi possível localizar o mysql.exe";
+        QTest::newRow("sem cliente") << "" << Ausente("mysql.exe");
         // The server's or the client's disk full, in the client's words.
         QTest::newRow("disco cheio")
             << "/bin/cat > /dev/null; echo 'ERROR 3 (HY000) at line 1: Error writing file "

@@ -1,7 +1,9 @@
 #include "fLoginBD.h"
 #include "ui_fLoginBD.h"
 
+#include "UBDProgramas.h"
 #include "UConfiguracao.h"
+#include "UErro.h"
 
 namespace {
 // One database per product of the line.
@@ -21,6 +23,33 @@ TfrmLoginBD::TfrmLoginBD(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<U
         {ui->edtEmpresa, ui->edtBD, ui->edtHost, ui->edtPorta, ui->edtUsuario, ui->edtSenha});
     TabOrdemDefinir(
         {ui->edtEmpresa, ui->edtBD, ui->edtHost, ui->edtPorta, ui->edtUsuario, ui->edtSenha});
+    ProgramasMostrar();
+}
+
+// Which MySQL programs the run will use, said before it runs; when there are none (or the
+// setting naming them is wrong) what to do goes where the login's failures go.
+void TfrmLoginBD::ProgramasMostrar()
+{
+    QString Falha;
+    try {
+        const TBDProgramas Programas = TBDProgramas::Localizar();
+        try {
+            ui->lblProgramas->setText(Programas.Descricao());
+            return;
+        } catch (const EOrvaErro &Erro) {
+            ui->lblProgramas->setText(QStringLiteral("Programas do MySQL: não encontrados."));
+            Falha = Erro.Mensagem();
+        }
+    } catch (const EOrvaErro &Erro) {
+        ui->lblProgramas->setText(QStringLiteral("Programas do MySQL: a configuração %1 não é "
+                                                 "válida.")
+                                      .arg(QLatin1String(TBDProgramas::Chave)));
+        Falha = Erro.Mensagem();
+    }
+    ui->lblProgramas->setStyleSheet(QStringLiteral("font: 11px \"Tahoma\"; color: #a61b1b;"));
+    ui->lblFalha->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\"; color: #a61b1b;"));
+    ui->lblFalha->setText(Falha);
+    ui->lblFalha->show();
 }
 
 TfrmLoginBD::~TfrmLoginBD() = default;

@@ -10,7 +10,8 @@ class TfrmLoginBD;
 }
 
 // Login to the local database server. The product databases offered and the default host and
-// port come from optional INI keys ("BancosDados", comma-separated; "BDHost"; "BDPorta").
+// port come from optional INI keys ("BancosDados", comma-separated; "BDHost"; "BDPorta"). The
+// page also says where the MySQL programs were found ("MySQLPasta" names their folder).
 class TfrmLoginBD final : public TfrmPasso
 {
     Q_OBJECT
@@ -29,5 +30,7 @@ protected:
     void btnAvancarClick() override;
 
 private:
+    void ProgramasMostrar();
+
     std::unique_ptr<Ui::TfrmLoginBD> ui;
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -101,6 +102,60 @@ private Q_SLOTS:
         TfrmLoginBackup Backup;
         QCOMPARE(Backup.BackupUsuario().Host(), QStringLiteral("copia.exemplo"));
         QCOMPARE(Backup.BackupUsuario().PortaNumero(), 2222);
+    }
+
+    // The page says which MySQL programs the run will use; with none, or a bad setting, it
+    // says what to do before the user types anything.
+    void loginProgramas_data()
+    {
+        QTest::addColumn<QString>("Pasta"); // MySQLPasta, under the test's folder; empty: none
+        QTest::addColumn<QString>("Linha");
+        QTest::addColumn<QString>("Falha"); // how lblFalha starts; empty: hidden
+        QTest::newRow("configurada") << "cliente/bin"
+                                     << "Programas do MySQL: %1/cliente/bin"
+                                     << "";
+        QTest::newRow("nenhum") << ""
+                                << "Programas do MySQL: não encontrados."
+                                << "Não foi possível localizar o mysqldump.exe. Instale o "
+                                   "cliente do MySQL ou do MariaDB, ou informe a pasta que "
+                                   "contém o mysqldump.exe e o mysql.exe na chave MySQLPasta";
+        QTest::newRow("configuração inválida")
+            << "nao-existe"
+            << "Programas do MySQL: a configuração MySQLPasta não é válida."
+            << "A configuração MySQLPasta=nao-existe em %1/OrvaSuporte.ini não é válida: a "
+               "pasta %1/nao-existe não existe.";
+    }
+
+    void loginProgramas()
+    {
+        QFETCH(QString, Pasta);
+        QFETCH(QString, Linha);
+        QFETCH(QString, Falha);
+        QTemporaryDir Raiz;
+        const auto Nativo = [&Raiz](const QString &Texto) {
+            return Texto.contains(QStringLiteral("%1"))
+                       ? QDir::toNativeSeparators(Texto.arg(Raiz.path()))
+                       : Texto;
+        };
+        for (const char *Nome : {"cliente/bin/mysqldump", "cliente/bin/mysql"}) {
+            const QString Programa = Raiz.filePath(QString::fromLatin1(Nome));
+            Criar(Programa, "#!/bin/sh\n");
+            QFile::setPermissions(Programa, QFile::permissions(Programa) | QFileDevice::ExeOwner);
+        }
+        const QString Ini = Raiz.filePath(QStringLiteral("OrvaSuporte.ini"));
+        Criar(Ini, Pasta.isEmpty() ? QByteArray("[OrvaSuporte]\n")
+                                   : "[OrvaSuporte]\nMySQLPasta=" + Pasta.toUtf8() + '\n');
+        TConfiguracao::ArquivoDefinir(Ini);
+        const QByteArray Path = qgetenv("PATH");
+        const auto Voltar = qScopeGuard([&Path] { qputenv("PATH", Path); });
+        qputenv("PATH", QFile::encodeName(Raiz.path()));
+
+        TfrmLoginBD BD;
+        QCOMPARE(TesteCampo<QLabel>(&BD, "lblProgramas")->text(), Nativo(Linha));
+        auto *lblFalha = TesteCampo<QLabel>(&BD, "lblFalha");
+        QCOMPARE(lblFalha->isHidden(), Falha.isEmpty());
+        if (!Falha.isEmpty())
+            QVERIFY2(lblFalha->text().startsWith(Nativo(Falha)), qPrintable(lblFalha->text()));
     }
 
     // Types into each field as a user would, ending each with Enter, then moves on; the
