@@ -2,11 +2,14 @@
 #include "UTesteBase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
 #include <windows.h>
+
+#include <functional>
 
 #include <oleauto.h>
 #include <taskschd.h>
@@ -21,7 +24,17 @@ struct TTarefaLida
     QString Argumentos;
     QString Inicio;
     QString Intervalo;
+    QString Descricao;
+    QString QuandoPossivel; // StartWhenAvailable
 };
+
+// Wine's Task Scheduler keeps a task's description and settings but not yet its triggers and
+// actions: those are read back on Windows only.
+bool SobWine()
+{
+    const HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
+    return Ntdll && GetProcAddress(Ntdll, "wine_get_version");
+}
 
 template <typename T> struct TCom
 {
@@ -33,17 +46,58 @@ template <typename T> struct TCom
     }
 };
 
+// The fields this test reads from a task's XML.
+TTarefaLida XmlLer(QString Texto)
+{
+    TTarefaLida Lida;
+    Lida.Existe = true;
+    // The text is already decoded: its declaration (UTF-16) must not decode it again.
+    if (Texto.startsWith(QChar(0xFEFF)))
+        Texto.remove(0, 1);
+    if (Texto.startsWith(QStringLiteral("<?xml")))
+        Texto.remove(0, Texto.indexOf(QStringLiteral("?>")) + 2);
+    QXmlStreamReader Leitor(Texto);
+    while (!Leitor.atEnd()) {
+        if (Leitor.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView Nome = Leitor.name();
+        if (Nome == u"Command")
+            Lida.Comando = Leitor.readElementText();
+        else if (Nome == u"Arguments")
+            Lida.Argumentos = Leitor.readElementText();
+        else if (Nome == u"StartBoundary")
+            Lida.Inicio = Leitor.readElementText();
+        else if (Nome == u"DaysInterval")
+            Lida.Intervalo = Leitor.readElementText();
+        else if (Nome == u"Description")
+            Lida.Descricao = Leitor.readElementText();
+        else if (Nome == u"StartWhenAvailable")
+            Lida.QuandoPossivel = Leitor.readElementText();
+    }
+    return Lida;
+}
+
+// The task as the Task Scheduler holds it. On Windows through its own interface. Under Wine
+// that interface may hang while the service starts (measured), so its store is read instead:
+// the file it writes under %SystemRoot%\System32\Tasks (on Windows readable by
+// administrators only).
 TTarefaLida TarefaLer()
 {
+    if (SobWine()) {
+        QFile Arquivo(qEnvironmentVariable("SystemRoot") +
+                      QStringLiteral("/System32/Tasks/OrvaSuporte/Backup"));
+        if (!Arquivo.open(QIODevice::ReadOnly))
+            return {};
+        return XmlLer(QString::fromUtf8(Arquivo.readAll()));
+    }
     TTarefaLida Lida;
     const HRESULT Inicio = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     TCom<ITaskService> Servico;
-    if (FAILED(CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ITaskService, reinterpret_cast<void **>(&Servico.p))))
-        qFatal("O Agendador de Tarefas não respondeu");
     VARIANT Vazio;
     VariantInit(&Vazio);
-    if (FAILED(Servico.p->Connect(Vazio, Vazio, Vazio, Vazio)))
+    if (FAILED(CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ITaskService, reinterpret_cast<void **>(&Servico.p))) ||
+        FAILED(Servico.p->Connect(Vazio, Vazio, Vazio, Vazio)))
         qFatal("Não foi possível conectar ao Agendador de Tarefas");
     TCom<ITaskFolder> Pasta;
     TCom<IRegisteredTask> Tarefa;
@@ -55,25 +109,7 @@ TTarefaLida TarefaLer()
     SysFreeString(NomePasta);
     SysFreeString(NomeTarefa);
     if (Achada && SUCCEEDED(Tarefa.p->get_Xml(&Xml))) {
-        Lida.Existe = true;
-        // The text is already decoded: its declaration (UTF-16) must not decode it again.
-        QString Texto = QString::fromWCharArray(Xml);
-        if (Texto.startsWith(QStringLiteral("<?xml")))
-            Texto.remove(0, Texto.indexOf(QStringLiteral("?>")) + 2);
-        QXmlStreamReader Leitor(Texto);
-        while (!Leitor.atEnd()) {
-            if (Leitor.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            const QStringView Nome = Leitor.name();
-            if (Nome == u"Command")
-                Lida.Comando = Leitor.readElementText();
-            else if (Nome == u"Arguments")
-                Lida.Argumentos = Leitor.readElementText();
-            else if (Nome == u"StartBoundary")
-                Lida.Inicio = Leitor.readElementText();
-            else if (Nome == u"DaysInterval")
-                Lida.Intervalo = Leitor.readElementText();
-        }
+        Lida = XmlLer(QString::fromWCharArray(Xml));
         SysFreeString(Xml);
     }
     if (SUCCEEDED(Inicio))
@@ -83,9 +119,10 @@ TTarefaLida TarefaLer()
 
 } // namespace
 
-// The daily backup registered with the Task Scheduler, read back through the scheduler's own
-// interface: the program and the settings file named exactly, even where a command line would
-// need quoting; replaced, not doubled; removed.
+// The daily backup registered with the Task Scheduler, read back from the scheduler (under
+// Wine: its description and settings; on Windows also the program and the
+// settings file, named exactly even where a command line would need quoting, and the time);
+// replaced, not doubled; removed.
 class tst_UAgendaWindows : public QObject
 {
     Q_OBJECT
@@ -93,8 +130,24 @@ class tst_UAgendaWindows : public QObject
 private:
     QTemporaryDir fPasta;
 
+    // Windows runs the Task Scheduler from boot. Wine starts it on a request and stops it when
+    // idle, and a request meanwhile fails at once ("service database locked", measured): under
+    // Wine a refusal is asked again a few times; on Windows the first answer stands.
+    static TAgenda::TResultado Pedir(const std::function<TAgenda::TResultado()> &Pedido)
+    {
+        TAgenda::TResultado r = Pedido();
+        for (int Tentativa = 0; !r.Ativa && SobWine() && Tentativa < 20; ++Tentativa) {
+            QTest::qWait(500);
+            r = Pedido();
+        }
+        return r;
+    }
+
 private Q_SLOTS:
-    void cleanup() { TAgenda::Remover(); }
+    void cleanup()
+    {
+        Pedir([] { return TAgenda::Remover(); });
+    }
 
     void registrarLerRemover()
     {
@@ -104,23 +157,31 @@ private Q_SLOTS:
         const QString Ini = Pasta + QStringLiteral("/OrvaSuporte.ini");
         const QString Programa = Pasta + QStringLiteral("/orvasuporte.exe");
 
-        const TAgenda::TResultado r = TAgenda::Registrar(QTime(3, 15), Ini, Programa);
+        const TAgenda::TResultado r =
+            Pedir([&] { return TAgenda::Registrar(QTime(3, 15), Ini, Programa); });
         QVERIFY2(r.Ativa, qPrintable(r.Mensagem));
         QVERIFY2(r.Mensagem.contains(QStringLiteral("03:15")), qPrintable(r.Mensagem));
         TTarefaLida Lida = TarefaLer();
         QVERIFY(Lida.Existe);
-        QCOMPARE(Lida.Comando, QDir::toNativeSeparators(Programa));
-        QCOMPARE(Lida.Argumentos,
-                 QStringLiteral("backup --ini \"%1\"").arg(QDir::toNativeSeparators(Ini)));
-        QVERIFY2(Lida.Inicio.endsWith(QStringLiteral("T03:15:00")), qPrintable(Lida.Inicio));
-        QCOMPARE(Lida.Intervalo, QStringLiteral("1"));
+        QCOMPARE(Lida.Descricao, QStringLiteral("OrvaSuporte: backup diário às 03:15"));
+        // A run missed while the computer was off runs when it is on again.
+        QCOMPARE(Lida.QuandoPossivel, QStringLiteral("true"));
+        if (!SobWine()) {
+            QCOMPARE(Lida.Comando, QDir::toNativeSeparators(Programa));
+            QCOMPARE(Lida.Argumentos,
+                     QStringLiteral("backup --ini \"%1\"").arg(QDir::toNativeSeparators(Ini)));
+            QVERIFY2(Lida.Inicio.endsWith(QStringLiteral("T03:15:00")), qPrintable(Lida.Inicio));
+            QCOMPARE(Lida.Intervalo, QStringLiteral("1"));
+        }
 
         // A new time replaces the task.
-        QVERIFY(TAgenda::Registrar(QTime(22, 5), Ini, Programa).Ativa);
+        QVERIFY(Pedir([&] { return TAgenda::Registrar(QTime(22, 5), Ini, Programa); }).Ativa);
         Lida = TarefaLer();
-        QVERIFY2(Lida.Inicio.endsWith(QStringLiteral("T22:05:00")), qPrintable(Lida.Inicio));
+        QCOMPARE(Lida.Descricao, QStringLiteral("OrvaSuporte: backup diário às 22:05"));
+        if (!SobWine())
+            QVERIFY2(Lida.Inicio.endsWith(QStringLiteral("T22:05:00")), qPrintable(Lida.Inicio));
 
-        const TAgenda::TResultado Removido = TAgenda::Remover();
+        const TAgenda::TResultado Removido = Pedir([] { return TAgenda::Remover(); });
         QVERIFY2(Removido.Ativa, qPrintable(Removido.Mensagem));
         QVERIFY(!TarefaLer().Existe);
     }

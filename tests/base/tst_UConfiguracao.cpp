@@ -174,10 +174,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("Motivo");
         QTest::newRow("pasta") << "pasta"
                                << "é uma pasta";
+#ifndef Q_OS_WIN // QFile::link makes a shortcut (.lnk) there, not a link the system follows
         QTest::newRow("ligação sem destino") << "quebrada"
                                              << "No such file";
         QTest::newRow("ligações em círculo") << "circulo"
                                              << "levels of symbolic links";
+#endif
     }
     void ilegivel()
     {

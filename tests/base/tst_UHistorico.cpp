@@ -111,7 +111,9 @@ private Q_SLOTS:
         QCOMPARE(Lidos.at(1).Sha512, QString(128, QLatin1Char('a')));
         // The line after a whole one gets no empty line before it.
         QCOMPARE(TesteLer(THistorico::Arquivo()).count('\n'), 4);
+#ifndef Q_OS_WIN
         QCOMPARE(QFile::permissions(THistorico::Arquivo()) & ~Privado, QFileDevice::Permissions());
+#endif
 
         // A history an older version wrote: the record glued after the half line is read too.
         TesteGravar(THistorico::Arquivo(), Inteira.left(Inteira.size() / 2) +
@@ -124,6 +126,10 @@ private Q_SLOTS:
     // moved copies too.
     void logPrivado()
     {
+#ifdef Q_OS_WIN
+        QSKIP("No Windows o que protege o log é a permissão da pasta do usuário (%LOCALAPPDATA%), "
+              "não os bits de permissão do arquivo");
+#endif
         const QString Log = THistorico::LogArquivo();
         const auto Antigo = [&](int n) { return Log + QLatin1Char('.') + QString::number(n); };
         THistorico::LogEscrever(QStringLiteral("primeira"));
