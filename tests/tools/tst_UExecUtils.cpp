@@ -193,16 +193,19 @@ private slots:
     }
 
     // The private folders lie in the user's local data (Windows: %LOCALAPPDATA%), outside the
-    // temporary folder, which on Windows lies inside it.
+    // temporary folder, which on Windows lies inside it. (On Linux the test's own data folder
+    // is a temporary one.)
     void PastasPrivadas()
     {
-        const QString Temporaria = QDir(QDir::tempPath()).canonicalPath() + QLatin1Char('/');
         for (const QString &Pasta : {TExecUtils::PastaPrivada(), TExecUtils::PastaExecucao()}) {
             const QString Canonica = QDir(Pasta).canonicalPath();
             QVERIFY2(Canonica.startsWith(QDir(Raiz()).canonicalPath() + QLatin1Char('/'),
                                          Qt::CaseInsensitive),
                      qPrintable(Canonica));
+#ifdef Q_OS_WIN
+            const QString Temporaria = QDir(QDir::tempPath()).canonicalPath() + QLatin1Char('/');
             QVERIFY2(!Canonica.startsWith(Temporaria, Qt::CaseInsensitive), qPrintable(Canonica));
+#endif
         }
     }
 
