@@ -516,15 +516,18 @@ private slots:
 #ifdef Q_OS_WIN
         // cmd.exe, and for the wait the runner's test child (tests/tools): both must go.
         const QString Lento = Falsos.filePath(QStringLiteral("7zz.cmd"));
-        Gravar(Lento, QStringLiteral("@echo off\r\n\"%1\" %*\r\nset r=%ERRORLEVEL%\r\n"
-                                     "if not \"%1\"==\"x\" exit /b %r%\r\n"
-                                     "echo feito> \"%2\"\r\n\"%3\" dormir 30000\r\n"
-                                     "exit /b %r%\r\n")
-                          .arg(QDir::toNativeSeparators(T7Zip::ProgramaLocalizar()),
-                               QDir::toNativeSeparators(Falsos.filePath(QStringLiteral("feito"))),
-                               QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
-                                                        QStringLiteral("/orva_filho_teste.exe")))
-                          .toLocal8Bit());
+        QString Roteiro = QStringLiteral("@echo off\r\n\"REAL\" %*\r\nset r=%ERRORLEVEL%\r\n"
+                                         "if not \"%1\"==\"x\" exit /b %r%\r\n"
+                                         "echo feito> \"FEITO\"\r\n\"FILHO\" dormir 30000\r\n"
+                                         "exit /b %r%\r\n");
+        Roteiro.replace(QStringLiteral("REAL"),
+                        QDir::toNativeSeparators(T7Zip::ProgramaLocalizar()));
+        Roteiro.replace(QStringLiteral("FEITO"),
+                        QDir::toNativeSeparators(Falsos.filePath(QStringLiteral("feito"))));
+        Roteiro.replace(QStringLiteral("FILHO"),
+                        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                                 QStringLiteral("/orva_filho_teste.exe")));
+        Gravar(Lento, Roteiro.toLocal8Bit());
 #else
         const QString Lento = Falsos.filePath(QStringLiteral("7zz"));
         Gravar(Lento,
