@@ -280,14 +280,12 @@ private slots:
             QCOMPARE(Conteudo(Destino.filePath(QStringLiteral("dados"))),
                      Conteudo(P(QStringLiteral("dados"))));
             QVERIFY(QFileInfo(Destino.filePath(QStringLiteral("dados/fotos/vazia"))).isDir());
-#ifndef Q_OS_WIN // the watcher reads the command lines from /proc
             const QStringList Vistos = Vigia.Vistos();
             QVERIFY2(!Vistos.filter(QStringLiteral(" a ")).isEmpty(),
                      qPrintable(Vistos.join('\n')));
             if (!Senha.isEmpty())
                 for (const QString &Linha : Vistos)
                     QVERIFY2(!Linha.contains(QStringLiteral("s#e")), qPrintable(Linha));
-#endif
         }
         QFile::remove(P(QStringLiteral("dados/grande.bin")));
 
