@@ -15,6 +15,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+// After windows.h
+#include <tlhelp32.h>
 #else
 #include <csignal>
 #include <sys/stat.h>
@@ -125,7 +127,8 @@ private:
 #ifdef Q_OS_WIN
 // A job of the child's own: "Cancelar" ends it and every process the child started, and so
 // does this process ending, however it ends (its last handle closes). A child that ended by
-// itself leaves what it started running, as on Linux.
+// itself leaves what it started running, as on Linux. The child starts suspended and runs only
+// once it is in the job, so nothing it starts can be quicker than the job.
 class TTrabalho final
 {
 public:
@@ -143,19 +146,23 @@ public:
         }
         CloseHandle(fAlca);
     }
-    void Vincular(qint64 Pid)
+    // Puts the suspended child Pid in a new job and lets it run; false when it could not be
+    // let run (it is then killed).
+    bool Vincular(qint64 Pid)
     {
         fAlca = CreateJobObjectW(nullptr, nullptr);
-        if (!fAlca)
-            return;
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limites = {};
-        Limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(fAlca, JobObjectExtendedLimitInformation, &Limites, sizeof Limites);
-        HANDLE Filho = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(Pid));
-        if (Filho) {
-            AssignProcessToJobObject(fAlca, Filho);
-            CloseHandle(Filho);
+        if (fAlca) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limites = {};
+            Limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(fAlca, JobObjectExtendedLimitInformation, &Limites,
+                                    sizeof Limites);
+            HANDLE Filho = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(Pid));
+            if (Filho) {
+                AssignProcessToJobObject(fAlca, Filho);
+                CloseHandle(Filho);
+            }
         }
+        return Retomar(DWORD(Pid));
     }
     void Encerrar()
     {
@@ -164,6 +171,28 @@ public:
     }
 
 private:
+    // A process created suspended has one thread: its first, which ResumeThread lets go.
+    static bool Retomar(DWORD Pid)
+    {
+        const HANDLE Fotografia = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (Fotografia == INVALID_HANDLE_VALUE)
+            return false;
+        bool Retomado = false;
+        THREADENTRY32 Linha = {};
+        Linha.dwSize = sizeof Linha;
+        for (BOOL Ha = Thread32First(Fotografia, &Linha); Ha && !Retomado;
+             Ha = Thread32Next(Fotografia, &Linha)) {
+            if (Linha.th32OwnerProcessID != Pid)
+                continue;
+            if (const HANDLE Fio = OpenThread(THREAD_SUSPEND_RESUME, FALSE, Linha.th32ThreadID)) {
+                Retomado = ResumeThread(Fio) != DWORD(-1);
+                CloseHandle(Fio);
+            }
+        }
+        CloseHandle(Fotografia);
+        return Retomado;
+    }
+
     HANDLE fAlca = nullptr;
     bool fEncerrado = false;
 };
@@ -222,6 +251,11 @@ void TExecucao::Preparar(bool Mostrar)
 {
     // Fed by us when the caller follows how much the child has taken; memory stays bounded.
     fFluxo = !fOpcoes.EntradaArquivo.isEmpty() && bool(fOpcoes.EntradaAndamento);
+#ifdef Q_OS_WIN
+    // Always, here: the file Qt opens for a child's input stays open after the run (Qt 6.4,
+    // seen under Wine), and an open file cannot be removed. Ours closes with the run.
+    fFluxo = !fOpcoes.EntradaArquivo.isEmpty();
+#endif
     if (fFluxo) {
         fFonte.setFileName(fOpcoes.EntradaArquivo);
         if (!fFonte.open(QIODevice::ReadOnly))
@@ -234,6 +268,8 @@ void TExecucao::Preparar(bool Mostrar)
     fProcesso.setCreateProcessArgumentsModifier([Mostrar](QProcess::CreateProcessArguments *Args) {
         Args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         Args->startupInfo->wShowWindow = Mostrar ? SW_SHOWNORMAL : SW_HIDE;
+        // Let run once it is in its job (TTrabalho::Vincular).
+        Args->flags |= CREATE_SUSPENDED;
         // Qt gives a console program no window at all when we have no console.
         if (Mostrar)
             Args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
@@ -319,7 +355,13 @@ void TExecucao::Iniciar()
         throw EOrvaErro(QStringLiteral("Não foi possível executar o programa %1: %2")
                             .arg(fPrograma, fProcesso.errorString()));
 #ifdef Q_OS_WIN
-    fTrabalho.Vincular(fProcesso.processId());
+    if (!fTrabalho.Vincular(fProcesso.processId())) {
+        Matar();
+        fProcesso.waitForFinished(-1);
+        throw EOrvaErro(QStringLiteral("Não foi possível executar o programa %1: o processo "
+                                       "criado não pôde ser iniciado")
+                            .arg(fPrograma));
+    }
 #endif
     if (fOpcoes.EntradaArquivo.isEmpty()) {
         if (!fOpcoes.Entrada.isEmpty())
@@ -329,7 +371,8 @@ void TExecucao::Iniciar()
     if (fFluxo) {
         QObject::connect(&fProcesso, &QProcess::bytesWritten, &fLaco, [this](qint64 Bytes) {
             fEntregues += Bytes;
-            Guardar([this] { fOpcoes.EntradaAndamento(fEntregues); });
+            if (fOpcoes.EntradaAndamento)
+                Guardar([this] { fOpcoes.EntradaAndamento(fEntregues); });
             if (!fErro)
                 Alimentar();
         });

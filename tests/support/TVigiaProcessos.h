@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-// Watches /proc from a thread while it lives and records the command lines of this
-// process's children, to prove what other users could see of them.
+// Watches from a thread while it lives and records the command lines of this process's
+// children (Linux: /proc; Windows: their memory), to prove what other users could see of them.
 class TVigiaProcessos
 {
 public:

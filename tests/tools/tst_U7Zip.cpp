@@ -17,7 +17,10 @@
 #include <QtTest>
 
 #include <cstdio>
+
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -71,18 +74,32 @@ QMap<QString, QByteArray> Conteudo(const QString &Pasta)
     return Mapa;
 }
 
-// Item paths as 7-Zip itself lists them.
+// Puts Pasta first on PATH.
+void PathAntes(const QString &Pasta)
+{
+    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(Pasta)) +
+                        QDir::listSeparator().toLatin1() + qgetenv("PATH"));
+}
+
+// 7-Zip's output in lines, without the CR it ends them with on Windows.
+QStringList Linhas(const QByteArray &Saida)
+{
+    return QString::fromUtf8(Saida).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+}
+
+// Item paths as 7-Zip itself lists them ("/" between folders on every platform).
 QStringList Listar(const QString &Arquivo)
 {
     QProcess Sete;
     Sete.start(T7Zip::ProgramaLocalizar(),
-               {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p-"), Arquivo});
+               {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p-"),
+                QStringLiteral("-sccUTF-8"), Arquivo});
     Sete.waitForFinished();
     QStringList Caminhos;
-    for (const QString &Linha :
-         QString::fromUtf8(Sete.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (Linha.startsWith(QLatin1String("Path = ")) && Linha.mid(7) != Arquivo)
-            Caminhos << Linha.mid(7);
+    for (const QString &Linha : Linhas(Sete.readAllStandardOutput()))
+        if (Linha.startsWith(QLatin1String("Path = ")) &&
+            Linha.mid(7) != QDir::toNativeSeparators(Arquivo))
+            Caminhos << QDir::fromNativeSeparators(Linha.mid(7));
     Caminhos.sort();
     return Caminhos;
 }
@@ -94,8 +111,7 @@ QStringList Metodos(const QString &Arquivo)
     Sete.start(T7Zip::ProgramaLocalizar(), {QStringLiteral("l"), QStringLiteral("-slt"), Arquivo});
     Sete.waitForFinished();
     QStringList Lista;
-    for (const QString &Linha :
-         QString::fromUtf8(Sete.readAllStandardOutput()).split(QLatin1Char('\n')))
+    for (const QString &Linha : Linhas(Sete.readAllStandardOutput()))
         if (Linha.startsWith(QLatin1String("Method = ")))
             Lista << Linha.mid(9);
     return Lista;
@@ -164,8 +180,10 @@ private slots:
         Zip.Compactar(QStringList{P(QStringLiteral("dados/relatorio.pdf")), P(Pasta)}, Arquivo);
         QCOMPARE(Listar(Arquivo), QStringList({"fotos", "fotos/férias", "fotos/férias/sol.jpg",
                                                "fotos/praia.jpg", "fotos/vazia", "relatorio.pdf"}));
+#ifndef Q_OS_WIN // Qt shows no owner-only mode on Windows
         QCOMPARE(QFile::permissions(Arquivo) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
         // Nothing of the work folder is left beside the archive.
         QCOMPARE(QDir(fPasta.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"dados"});
@@ -329,8 +347,13 @@ private slots:
                                                         << "";
         QTest::newRow("formato na criacao") << 2 << "Formato não suportado"
                                             << "";
+        // 7-Zip names the missing file with the system's words for it.
         QTest::newRow("origem ausente") << 3 << "Não foi possível criar o arquivo compactado"
+#ifdef Q_OS_WIN
+                                        << "nao-existe.txt";
+#else
                                         << "No such file";
+#endif
         QTest::newRow("arquivo danificado") << 4 << "Não foi possível extrair o arquivo"
                                             << "ERROR";
         QTest::newRow("destino sem permissao") << 5 << "Não foi possível criar o arquivo"
@@ -352,8 +375,13 @@ private slots:
             Arquivo.seek(40);
             Arquivo.write(QByteArray(2000, '\x55'));
         }
+#ifdef Q_OS_WIN
+        if (Caso == 5)
+            QSKIP("no Windows o atributo somente leitura de uma pasta não impede criar arquivos");
+#else
         if (Caso == 5 && ::geteuid() == 0)
             QSKIP("root escreve em qualquer pasta");
+#endif
         const QString SemPermissao = P(QStringLiteral("trancada"));
         QDir().mkpath(SemPermissao);
         QFile::setPermissions(SemPermissao, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -407,11 +435,16 @@ private slots:
         QFETCH(QByteArray, Banner);
         QFETCH(QString, Mensagem);
         QTemporaryDir Falsos;
+#ifdef Q_OS_WIN
+        const QString Falso = Falsos.filePath(QStringLiteral("7zz.cmd"));
+        Gravar(Falso, "@echo " + Banner + "\r\n");
+#else
         const QString Falso = Falsos.filePath(QStringLiteral("7zz"));
         Gravar(Falso, "#!/bin/sh\necho '" + Banner + "'\n");
+#endif
         QFile::setPermissions(Falso, QFile::ReadOwner | QFile::ExeOwner);
         const QByteArray Path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(Falsos.path()) + ':' + Path);
+        PathAntes(Falsos.path());
         const QString Erro = [&] {
             try {
                 T7Zip().Compactar(P(QStringLiteral("dados")), P(QStringLiteral("velho.7z")));
@@ -421,7 +454,8 @@ private slots:
             return QString();
         }();
         qputenv("PATH", Path);
-        QVERIFY2(Erro.contains(Mensagem) && Erro.contains(Falso), qPrintable(Erro));
+        QVERIFY2(Erro.contains(Mensagem) && Erro.contains(QDir::toNativeSeparators(Falso)),
+                 qPrintable(Erro));
         QVERIFY(!QFile::exists(P(QStringLiteral("velho.7z"))));
     }
 
@@ -477,15 +511,32 @@ private slots:
         const QString Arquivo = P(QStringLiteral("parado.7z"));
         T7Zip().Compactar(P(QStringLiteral("dados")), Arquivo);
         QTemporaryDir Falsos;
+#ifdef Q_OS_WIN
+        // cmd.exe, and for the wait the runner's test child (tests/tools): both must go.
+        const QString Lento = Falsos.filePath(QStringLiteral("7zz.cmd"));
+        QString Roteiro = QStringLiteral("@echo off\r\n\"REAL\" %*\r\nset r=%ERRORLEVEL%\r\n"
+                                         "if not \"%1\"==\"x\" exit /b %r%\r\n"
+                                         "echo feito> \"FEITO\"\r\n\"FILHO\" dormir 30000\r\n"
+                                         "exit /b %r%\r\n");
+        Roteiro.replace(QStringLiteral("REAL"),
+                        QDir::toNativeSeparators(T7Zip::ProgramaLocalizar()));
+        Roteiro.replace(QStringLiteral("FEITO"),
+                        QDir::toNativeSeparators(Falsos.filePath(QStringLiteral("feito"))));
+        Roteiro.replace(QStringLiteral("FILHO"),
+                        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                                 QStringLiteral("/orva_filho_teste.exe")));
+        Gravar(Lento, Roteiro.toLocal8Bit());
+#else
         const QString Lento = Falsos.filePath(QStringLiteral("7zz"));
         Gravar(Lento,
                QStringLiteral("#!/bin/sh\n'%1' \"$@\"; r=$?\n[ \"$1\" = x ] && touch '%2' && exec "
                               "sleep 30\nexit $r\n")
                    .arg(T7Zip::ProgramaLocalizar(), Falsos.filePath(QStringLiteral("feito")))
                    .toUtf8());
+#endif
         QFile::setPermissions(Lento, QFile::ReadOwner | QFile::ExeOwner);
         const QByteArray Path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(Falsos.path()) + ':' + Path);
+        PathAntes(Falsos.path());
         QTemporaryDir Destino;
         Gravar(Destino.filePath(QStringLiteral("meu.txt")), "meu");
         TEstado::Redefinir();
@@ -580,6 +631,9 @@ private slots:
     // match are never taken, and nothing lands beside the destination.
     void CuringasNosCaminhos()
     {
+#ifdef Q_OS_WIN
+        QSKIP("nomes de arquivo do Windows não contêm * nem ?");
+#endif
         QTemporaryDir Base;
         const QString Raiz = Base.filePath(QStringLiteral("c*s?a"));
         const QByteArray Casa = qgetenv("HOME");
@@ -680,6 +734,9 @@ private slots:
     // refused, the destination untouched, and the unpacked bytes do not stay in our folder.
     void NomeQueNaoETexto()
     {
+#ifdef Q_OS_WIN
+        QSKIP("no Windows todo nome de arquivo é texto (UTF-16)");
+#endif
         QTemporaryDir Fonte;
         const QByteArray Estranho = QFile::encodeName(Fonte.path()) + "/nome\xff.txt";
         FILE *Bruto = std::fopen(Estranho.constData(), "w");
