@@ -15,10 +15,12 @@
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // What the hostile-package tests share: a small signed package, its hostile twin, the program
 // run as the maker and the customer run it, raw names, and a second account on the machine.
@@ -55,6 +57,7 @@ inline TSaidaPrograma Programa(const QStringList &Argumentos)
             QString::fromUtf8(Processo.readAllStandardError())};
 }
 
+#ifndef Q_OS_WIN
 // A file, a folder or a link whose name is raw bytes, made by the system's own calls.
 inline bool BrutoCriar(const QString &Pasta, const QByteArray &Nome, char Tipo)
 {
@@ -69,6 +72,7 @@ inline bool BrutoCriar(const QString &Pasta, const QByteArray &Nome, char Tipo)
         ::close(Fd);
     return Ok;
 }
+#endif
 
 // A list in the signed format for exactly these files of Pasta, however they are named.
 inline QByteArray ListaManual(const QString &Pasta, QStringList Nomes)
@@ -102,6 +106,7 @@ inline bool ContaComando(const QString &Comando, const QString &Conta)
          QStringLiteral(ORVA_DONO), Conta, Pid});
 }
 
+#ifndef Q_OS_WIN
 // Processes whose command line holds Marca; with Matar, killed too.
 inline int Processos(const QByteArray &Marca, bool Matar = false)
 {
@@ -117,3 +122,4 @@ inline int Processos(const QByteArray &Marca, bool Matar = false)
     }
     return Achados;
 }
+#endif
