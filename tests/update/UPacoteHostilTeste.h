@@ -53,8 +53,14 @@ inline TSaidaPrograma Programa(const QStringList &Argumentos)
     Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
     if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
         return {};
-    return {Processo.exitCode(), QString::fromUtf8(Processo.readAllStandardOutput()),
-            QString::fromUtf8(Processo.readAllStandardError())};
+    QString Saida = QString::fromUtf8(Processo.readAllStandardOutput());
+    QString Erro = QString::fromUtf8(Processo.readAllStandardError());
+#ifdef Q_OS_WIN
+    // A Windows console program ends its lines with CR LF.
+    Saida.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Erro.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return {Processo.exitCode(), Saida, Erro};
 }
 
 #ifndef Q_OS_WIN

@@ -41,8 +41,14 @@ TSaidaPrograma Programa(const QStringList &Argumentos)
     Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
     if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
         return {};
-    return {Processo.exitCode(), QString::fromUtf8(Processo.readAllStandardOutput()),
-            QString::fromUtf8(Processo.readAllStandardError())};
+    QString Saida = QString::fromUtf8(Processo.readAllStandardOutput());
+    QString Erro = QString::fromUtf8(Processo.readAllStandardError());
+#ifdef Q_OS_WIN
+    // A Windows console program ends its lines with CR LF.
+    Saida.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Erro.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return {Processo.exitCode(), Saida, Erro};
 }
 
 } // namespace
@@ -393,6 +399,10 @@ private slots:
         const QByteArray Lista = "OrvaSuporte pacote assinado 1\n" + Linhas.join();
         QCOMPARE(TAssinatura::ListaMontar(Pasta.path()), Lista);
 
+#ifdef Q_OS_WIN
+        QSKIP("no openssl program is built for Windows here: the signature's exchange with it "
+              "runs on Linux; the list's format above was checked");
+#endif
         const QString ListaArquivo = Pasta.filePath(QStringLiteral("assinatura.lst"));
         const QString Assinatura = Pasta.filePath(QStringLiteral("assinatura.sig"));
         TesteGravar(ListaArquivo, Lista);

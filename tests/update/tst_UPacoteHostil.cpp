@@ -317,8 +317,8 @@ private slots:
     void SinalNoComando()
     {
 #ifdef Q_OS_WIN
-        QSKIP("POSIX signals; the slow 7-Zip stand-in is a shell script, and a Windows one for "
-              "a TerminateProcess mid-run is not built yet");
+        QSKIP("POSIX signals, and the slow 7-Zip stand-in is a shell script; a run killed by "
+              "TerminateProcess and the next start's cleaning: tst_UArvorePacote's PastaMorta");
 #else
         QFETCH(QString, Acao);
         QFETCH(int, Sinal);
