@@ -463,11 +463,17 @@ QList<T7ZipItem> T7Zip::Listar(const QString &ArquivoNome, const QString &Senha)
             Corpo = Linha == "----------";
             continue;
         }
-        if (Linha.startsWith("Path = "))
-            Itens.append({Linha.mid(7), false});
-        else if (!Itens.isEmpty() &&
-                 (Linha == "Folder = +" || (Linha.startsWith("Attributes = ") &&
-                                            Linha.mid(13).split(' ').value(0).contains('D'))))
+        if (Linha.startsWith("Path = ")) {
+            QByteArray Caminho = Linha.mid(7);
+#ifdef Q_OS_WIN
+            // 7-Zip for Windows lists folders with "\", the separator it unpacks them with;
+            // no name on Windows holds one.
+            Caminho.replace('\\', '/');
+#endif
+            Itens.append({Caminho, false});
+        } else if (!Itens.isEmpty() &&
+                   (Linha == "Folder = +" || (Linha.startsWith("Attributes = ") &&
+                                              Linha.mid(13).split(' ').value(0).contains('D'))))
             Itens.last().Pasta = true;
     }
     if (!Corpo)

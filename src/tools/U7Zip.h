@@ -66,7 +66,8 @@ public:
                  const QString &Senha = QString());
 
     // Every item of the archive ("l -slt"), Senha on 7-Zip's input for encrypted headers. Names
-    // come back as bytes, so a name that is not valid UTF-8 is seen as it is.
+    // come back as bytes, so a name that is not valid UTF-8 is seen as it is; folders are
+    // separated by "/" on every system.
     QList<T7ZipItem> Listar(const QString &ArquivoNome, const QString &Senha = QString());
 
     // Observers are not owned.

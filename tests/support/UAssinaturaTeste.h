@@ -11,6 +11,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_WIN
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#endif
+
 // Signed packages for the tests: key pairs made as the maker makes them ("openssl genpkey"), and
 // packages signed by the program's own signing, or built by hand from a folder a test tampered
 // with.
@@ -35,11 +40,38 @@ struct TChavesTeste
     QByteArray PrivadaPem() const { return TesteLer(Privada); }
 };
 
+#ifdef Q_OS_WIN
+// The same two PEM files made with libcrypto: under Wine no openssl program can be run.
+inline bool ChavesGravar(const TChavesTeste &Chaves)
+{
+    EVP_PKEY *Chave = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    if (!Chave)
+        return false;
+    bool Ok = false;
+    if (BIO *Privada = BIO_new_file(QFile::encodeName(Chaves.Privada).constData(), "wb")) {
+        Ok = PEM_write_bio_PrivateKey(Privada, Chave, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        BIO_free(Privada);
+    }
+    if (BIO *Publica = BIO_new_file(QFile::encodeName(Chaves.Publica).constData(), "wb")) {
+        Ok = PEM_write_bio_PUBKEY(Publica, Chave) == 1 && Ok;
+        BIO_free(Publica);
+    } else {
+        Ok = false;
+    }
+    EVP_PKEY_free(Chave);
+    return Ok;
+}
+#endif
+
 inline TChavesTeste ChavesCriar(const QString &Pasta, const QString &Nome)
 {
     QDir().mkpath(Pasta);
     const TChavesTeste Chaves{QDir(Pasta).filePath(Nome + QStringLiteral(".pem")),
                               QDir(Pasta).filePath(Nome + QStringLiteral(".pub.pem"))};
+#ifdef Q_OS_WIN
+    if (!ChavesGravar(Chaves))
+        qFatal("libcrypto could not make the key pair %s", qPrintable(Nome));
+#else
     if (!TesteExecutar(QStringLiteral("openssl"),
                        {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
                         QStringLiteral("ed25519"), QStringLiteral("-out"), Chaves.Privada}) ||
@@ -47,6 +79,7 @@ inline TChavesTeste ChavesCriar(const QString &Pasta, const QString &Nome)
                        {QStringLiteral("pkey"), QStringLiteral("-in"), Chaves.Privada,
                         QStringLiteral("-pubout"), QStringLiteral("-out"), Chaves.Publica}))
         qFatal("openssl could not make the key pair %s", qPrintable(Nome));
+#endif
     return Chaves;
 }
 
@@ -76,10 +109,9 @@ inline bool PastaCompactar(const QString &Pasta, const QString &Arquivo, const Q
     QFile::remove(Arquivo);
     QProcess Zip;
     Zip.setWorkingDirectory(Pasta);
-    Zip.start(QStringLiteral("7zz"),
-              {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-snl"),
-               QStringLiteral("-bso0"), QStringLiteral("-bsp0"), QStringLiteral("-p"),
-               QStringLiteral("--"), Arquivo, QStringLiteral(".")});
+    Zip.start(Teste7Zip(), {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-snl"),
+                            QStringLiteral("-bso0"), QStringLiteral("-bsp0"), QStringLiteral("-p"),
+                            QStringLiteral("--"), Arquivo, QStringLiteral(".")});
     Zip.write(Senha.toUtf8() + '\n');
     Zip.closeWriteChannel();
     return Zip.waitForFinished(30000) && Zip.exitStatus() == QProcess::NormalExit &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "U7Zip.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,9 +12,20 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Builds update packages the way the maker does: 7zz with the password on its standard input.
+// Builds update packages the way the maker does: 7-Zip with the password on its standard input.
 // Entries are (path relative to the root, content); names ending in ".exe" get the exec bit.
 using TPacoteConteudo = QList<QPair<QString, QByteArray>>;
+
+// The 7-Zip the program itself finds: 7zz here, 7za.exe under Wine (a Linux 7zz started from a
+// Windows test would give back neither its output nor its exit status).
+inline QString Teste7Zip()
+{
+    try {
+        return T7Zip::ProgramaLocalizar();
+    } catch (...) {
+        return QStringLiteral("7zz");
+    }
+}
 
 inline bool PacoteCriar(const QString &Arquivo, const TPacoteConteudo &Conteudo,
                         const QString &Senha)
@@ -33,10 +46,9 @@ inline bool PacoteCriar(const QString &Arquivo, const TPacoteConteudo &Conteudo,
     QFile::remove(Arquivo);
     QProcess Zip;
     Zip.setWorkingDirectory(Raiz.path());
-    Zip.start(QStringLiteral("7zz"),
-              {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-bso0"),
-               QStringLiteral("-bsp0"), QStringLiteral("-p"), QStringLiteral("--"), Arquivo,
-               QStringLiteral(".")});
+    Zip.start(Teste7Zip(), {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-bso0"),
+                            QStringLiteral("-bsp0"), QStringLiteral("-p"), QStringLiteral("--"),
+                            Arquivo, QStringLiteral(".")});
     Zip.write(Senha.toUtf8() + '\n');
     Zip.closeWriteChannel();
     return Zip.waitForFinished(30000) && Zip.exitStatus() == QProcess::NormalExit &&

@@ -15,10 +15,12 @@
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // What the hostile-package tests share: a small signed package, its hostile twin, the program
 // run as the maker and the customer run it, raw names, and a second account on the machine.
@@ -51,10 +53,17 @@ inline TSaidaPrograma Programa(const QStringList &Argumentos)
     Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
     if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
         return {};
-    return {Processo.exitCode(), QString::fromUtf8(Processo.readAllStandardOutput()),
-            QString::fromUtf8(Processo.readAllStandardError())};
+    QString Saida = QString::fromUtf8(Processo.readAllStandardOutput());
+    QString Erro = QString::fromUtf8(Processo.readAllStandardError());
+#ifdef Q_OS_WIN
+    // A Windows console program ends its lines with CR LF.
+    Saida.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Erro.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return {Processo.exitCode(), Saida, Erro};
 }
 
+#ifndef Q_OS_WIN
 // A file, a folder or a link whose name is raw bytes, made by the system's own calls.
 inline bool BrutoCriar(const QString &Pasta, const QByteArray &Nome, char Tipo)
 {
@@ -69,6 +78,7 @@ inline bool BrutoCriar(const QString &Pasta, const QByteArray &Nome, char Tipo)
         ::close(Fd);
     return Ok;
 }
+#endif
 
 // A list in the signed format for exactly these files of Pasta, however they are named.
 inline QByteArray ListaManual(const QString &Pasta, QStringList Nomes)
@@ -102,6 +112,7 @@ inline bool ContaComando(const QString &Comando, const QString &Conta)
          QStringLiteral(ORVA_DONO), Conta, Pid});
 }
 
+#ifndef Q_OS_WIN
 // Processes whose command line holds Marca; with Matar, killed too.
 inline int Processos(const QByteArray &Marca, bool Matar = false)
 {
@@ -117,3 +128,4 @@ inline int Processos(const QByteArray &Marca, bool Matar = false)
     }
     return Achados;
 }
+#endif

@@ -41,8 +41,14 @@ TSaidaPrograma Programa(const QStringList &Argumentos)
     Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
     if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
         return {};
-    return {Processo.exitCode(), QString::fromUtf8(Processo.readAllStandardOutput()),
-            QString::fromUtf8(Processo.readAllStandardError())};
+    QString Saida = QString::fromUtf8(Processo.readAllStandardOutput());
+    QString Erro = QString::fromUtf8(Processo.readAllStandardError());
+#ifdef Q_OS_WIN
+    // A Windows console program ends its lines with CR LF.
+    Saida.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Erro.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return {Processo.exitCode(), Saida, Erro};
 }
 
 } // namespace
@@ -93,12 +99,20 @@ private slots:
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(fTemp));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
+#ifdef Q_OS_WIN
+        // Windows' temporary folder comes from TMP.
+        QDir().mkpath(fTemp);
+        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(fTemp)));
+#endif
         // The user's private folder; the program run by the tests inherits it.
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fConfiavel = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
         fEstranha = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "estranha");
         fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
         TConfiguracao::ArquivoDefinir(fIni);
+        // Opening a package asks the database for the installed version.
+        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+            return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("assinatura"));
     }
@@ -106,10 +120,15 @@ private slots:
     void init()
     {
         IniGravar("ChavesPacotes=" + fConfiavel.Publica.toUtf8() + '\n');
-        fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, velha, licenca; "
-                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
-                                             "INSERT INTO licenca VALUES ('4.0.2');"),
-                              fBD);
+        // Only the cases that open no package run without the MySQL programs.
+        const QByteArray Caso = QTest::currentTestFunction();
+        if (!fBanco && Caso != "FerramentaVerificar" && Caso != "FormatoDaLista")
+            QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
+        if (fBanco)
+            fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, velha, licenca; "
+                                                 "CREATE TABLE licenca (versao VARCHAR(20)); "
+                                                 "INSERT INTO licenca VALUES ('4.0.2');"),
+                                  fBD);
         TEstado::Redefinir();
         QDir(fTemp).removeRecursively();
         QDir().mkpath(fTemp);
@@ -380,6 +399,10 @@ private slots:
         const QByteArray Lista = "OrvaSuporte pacote assinado 1\n" + Linhas.join();
         QCOMPARE(TAssinatura::ListaMontar(Pasta.path()), Lista);
 
+#ifdef Q_OS_WIN
+        QSKIP("no openssl program is built for Windows here: the signature's exchange with it "
+              "runs on Linux; the list's format above was checked");
+#endif
         const QString ListaArquivo = Pasta.filePath(QStringLiteral("assinatura.lst"));
         const QString Assinatura = Pasta.filePath(QStringLiteral("assinatura.sig"));
         TesteGravar(ListaArquivo, Lista);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -119,7 +120,16 @@ private Q_SLOTS:
         QVERIFY(fPasta.isValid());
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
+#ifdef Q_OS_WIN
+        // Windows' temporary folder comes from TMP.
+        QDir().mkpath(fTemp);
+        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(fTemp)));
+#endif
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
+        // Opening a package asks the database for the installed version: without the MySQL
+        // programs only the program tasks can run.
+        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+            return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("atualizacao"));
     }
@@ -133,6 +143,11 @@ private Q_SLOTS:
         fRelato = TRelatoTeste();
         QDir(fTemp).removeRecursively();
         QVERIFY(QDir().mkpath(fTemp));
+        if (!fBanco) {
+            if (qstrcmp(QTest::currentTestFunction(), "executarPrograma") != 0)
+                QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
+            return;
+        }
         // Each case starts from an empty database holding only the installed version.
         fBanco->AdminExecutar(QStringLiteral("DROP DATABASE `%1`; CREATE DATABASE `%1`; USE `%1`; "
                                              "CREATE TABLE licenca (versao VARCHAR(20)); "
@@ -373,6 +388,79 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(Marca));
         if (Tarefa == QLatin1String("longo.sql"))
             QVERIFY(TabelaExiste(QStringLiteral("dois")));
+        QCOMPARE(Desempacotados(), QStringList());
+    }
+
+    // Program tasks run by a real program built for this system (a Windows .exe under Wine), by
+    // its full path from the program's folder, one after another, each awaited; the first that
+    // ends with a non-zero status stops the run, named with its status. No script: no database.
+    void executarPrograma_data()
+    {
+        QTest::addColumn<QStringList>("Tarefas");
+        QTest::addColumn<int>("Executadas");
+        QTest::addColumn<QString>("Mensagem"); // empty: all ran
+        QTest::newRow("todas") << QStringList{"atualiza.exe", "bin\\instala.exe"} << 2 << QString();
+        QTest::newRow("codigo 3") << QStringList{"atualiza.exe", "falha3.exe", "bin\\instala.exe"}
+                                  << 2
+                                  << "A tarefa \"falha3.exe\" da atualização falhou. A tarefa "
+                                     "seguinte não foi executada.\n\nA atualização falha3.exe "
+                                     "terminou com o código de saída 3";
+        QTest::newRow("codigo 255 no fim")
+            << QStringList{"bin\\falha255.exe"} << 1
+            << "A tarefa \"bin\\falha255.exe\" da atualização falhou.\n\nA atualização "
+               "bin\\falha255.exe terminou com o código de saída 255";
+    }
+    void executarPrograma()
+    {
+        QFETCH(QStringList, Tarefas);
+        QFETCH(int, Executadas);
+        QFETCH(QString, Mensagem);
+        const QByteArray Programa = TesteLer(QStringLiteral(ORVA_TAREFA));
+        TPacoteConteudo Conteudo{{"manifesto.txt", Tarefas.join(QLatin1Char('\n')).toUtf8()}};
+        for (QString Tarefa : Tarefas)
+            Conteudo << qMakePair(Tarefa.replace(QLatin1Char('\\'), QLatin1Char('/')), Programa);
+        const QString Marca = fPasta.filePath(QStringLiteral("marca-") + QTest::currentDataTag());
+        qputenv("ORVA_TAREFA_MARCA", QFile::encodeName(QDir::toNativeSeparators(Marca)));
+        const auto Limpar = qScopeGuard([] { qunsetenv("ORVA_TAREFA_MARCA"); });
+
+        // Opened as an unsigned package is, without the version query.
+        TAtualizacao::TPacoteAberto Aberto;
+        Aberto.Arquivo = Pacote(Conteudo);
+        Aberto.Tarefas = Tarefas;
+        {
+            const TPastaPacote Pasta;
+            const QString Destino = Pasta.Caminho(QStringLiteral("pacote")) + QLatin1Char('/');
+            QVERIFY(!TAtualizacao::Desempacotar(Aberto.Arquivo, Destino, {}).Assinado);
+            Aberto.Lista = TAssinatura::ListaMontar(Destino);
+        }
+        // As each step begins, the tasks before it have ended and left their mark.
+        QList<int> Antes;
+        fRelato.Interromper = [&](const QString &Texto) {
+            if (Texto.startsWith(QStringLiteral("Executando a atualização ")))
+                Antes << (QFileInfo::exists(Marca) ? int(TesteLer(Marca).count('\n')) : 0);
+        };
+        const TBDUsuario SemBanco({}, {}, {}, {}, {}, {});
+        const QString Erro = TesteErro(
+            [&] { TAtualizacao::Executar(Aberto, Tarefas, SemBanco, fPerguntas, fRelato); });
+        QCOMPARE(Erro, Mensagem);
+
+        QStringList Esperado, Passos;
+        for (int i = 0; i < Executadas; ++i) {
+            Esperado << QFileInfo(
+                            QString(Tarefas.at(i)).replace(QLatin1Char('\\'), QLatin1Char('/')))
+                                .fileName() +
+                            QLatin1Char(' ') +
+                            QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+            Passos << QStringLiteral("Executando a atualização ") + Tarefas.at(i);
+        }
+        QCOMPARE(
+            QString::fromLocal8Bit(TesteLer(Marca)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            Esperado);
+        QCOMPARE(fRelato.Etapas, Passos);
+        QList<int> Ordem;
+        for (int i = 0; i < Executadas; ++i)
+            Ordem << i;
+        QCOMPARE(Antes, Ordem);
         QCOMPARE(Desempacotados(), QStringList());
     }
 };

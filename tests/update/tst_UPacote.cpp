@@ -65,6 +65,8 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         // No INI: the built-in package password holds.
         TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
+        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+            return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("pacote"));
     }
@@ -260,6 +262,8 @@ private slots:
     {
         QFETCH(QString, Licenca);
         QFETCH(QString, Versao);
+        if (!fBanco)
+            QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
         fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS licenca; "
                                              "CREATE TABLE licenca (versao VARCHAR(20)); ") +
                                   Licenca,
@@ -286,9 +290,11 @@ private slots:
         const QString Destino = Pasta.Caminho(QStringLiteral("pacote/"));
         TPacote::Extrair(Pacote, Destino);
 
-        // Owner, group and others: the owner alone.
+#ifndef Q_OS_WIN
+        // Owner, group and others: the owner alone (Windows: the profile folder's access list).
         QCOMPARE(QFile::permissions(Destino) & 0x7077,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
         QCOMPARE(TPacote::ManifestoLer(Destino), QStringList({"#4.0.0#", "* scripts\\001.sql"}));
         const QString Script = TPacote::TarefaCaminho(Destino, QStringLiteral("scripts\\001.sql"));
         QCOMPARE(TesteLer(Script), QByteArray("select 1;\n"));
@@ -337,6 +343,10 @@ private slots:
         TPacote::Extrair(Pacote, Destino);
         QCOMPARE(TPacote::ManifestoLer(Destino), QStringList{"a.sql"});
 
+#ifdef Q_OS_WIN
+        QSKIP("the 7-Zip stand-in that records its arguments is a shell script; the password "
+              "above was read by the real 7-Zip");
+#endif
         // A stand-in 7zz (a 7-Zip by its banner) records its arguments and input.
         const QString Falso = fPasta.filePath(QStringLiteral("falso"));
         QVERIFY(QDir().mkpath(Falso));
@@ -430,7 +440,9 @@ private slots:
             return;
         }
         QCOMPARE(Mensagem, QString());
-        QCOMPARE(Caminho, Destino + QString(Linha).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        // Windows keeps the line's "\\", its own separator.
+        QCOMPARE(QDir::fromNativeSeparators(Caminho),
+                 Destino + QString(Linha).replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
 
     // Signing checks every task line of the manifest, whatever its version, as opening does.
@@ -463,6 +475,9 @@ private slots:
     // harmless.
     void TarefaLinkFora()
     {
+#ifdef Q_OS_WIN
+        QSKIP("symbolic links: on Windows QFile::link makes a shortcut, which no path follows");
+#endif
         const QString Destino = fPasta.filePath(QStringLiteral("pacote-link/"));
         QVERIFY(QDir().mkpath(Destino + QStringLiteral("scripts")));
         TesteGravar(fPasta.filePath(QStringLiteral("alheio.sql")), "DROP TABLE x;\n");

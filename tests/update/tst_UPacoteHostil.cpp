@@ -18,9 +18,11 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 class tst_UPacoteHostil : public QObject
 {
@@ -83,6 +85,7 @@ private:
         });
     }
 
+#ifndef Q_OS_WIN
     // Folders another account can reach: the shared one, sticky and open to all, and the
     // parents of the private folder; only the private folder's own mode keeps it out.
     bool Alcancaveis(const QString &Compartilhada) const
@@ -106,6 +109,7 @@ private:
                   {Pasta});
         return QDir(Pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
+#endif
 
 private slots:
     void initTestCase()
@@ -113,21 +117,34 @@ private slots:
         QVERIFY(fPasta.isValid());
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
+#ifdef Q_OS_WIN
+        // Windows' temporary folder comes from TMP.
+        QDir().mkpath(fTemp);
+        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(fTemp)));
+#endif
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fConfiavel = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
         fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
         TesteGravar(fIni, "[OrvaSuporte]\nChavesPacotes=" + fConfiavel.Publica.toUtf8() + '\n');
         TConfiguracao::ArquivoDefinir(fIni);
+        // Opening a package asks the database for the installed version.
+        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+            return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("hostil"));
     }
 
     void init()
     {
-        fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, invasor, licenca; "
-                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
-                                             "INSERT INTO licenca VALUES ('4.0.2');"),
-                              fBD);
+        // Only the signing tool's own cases run without the MySQL programs.
+        const QByteArray Caso = QTest::currentTestFunction();
+        if (!fBanco && Caso != "AssinarTarefaFora" && Caso != "SinalNoComando")
+            QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
+        if (fBanco)
+            fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, invasor, licenca; "
+                                                 "CREATE TABLE licenca (versao VARCHAR(20)); "
+                                                 "INSERT INTO licenca VALUES ('4.0.2');"),
+                                  fBD);
         TEstado::Redefinir();
         QDir(fTemp).removeRecursively();
         QDir().mkpath(fTemp);
@@ -157,6 +174,9 @@ private slots:
 
     void NomesNaoUtf8()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps names in UTF-16: no name there is bytes that are not UTF-8");
+#else
         QFETCH(QByteArray, Nome);
         QFETCH(QByteArray, Tipo);
         QFETCH(QString, Onde);
@@ -194,6 +214,7 @@ private slots:
                  qPrintable(R.Erro));
         QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
         QCOMPARE(Sobras(), QStringList());
+#endif
     }
 
     // The signed list of the fuzzing finding: four entries that are one file on Windows. The
@@ -214,6 +235,10 @@ private slots:
     {
         QFETCH(QStringList, Nomes);
         QFETCH(QString, Motivo);
+#ifdef Q_OS_WIN
+        QSKIP("a Windows folder cannot hold these names side by side; unpacking them is "
+              "tst_UArvorePacote's NomesWindowsDesempacotados");
+#endif
         QTemporaryDir Pasta(fPasta.filePath(QStringLiteral("pasta-XXXXXX")));
         PastaPreencher(Pasta.path(), Conteudo);
         QStringList Todos{"manifesto.txt", "cria.sql", "scripts/dados.sql"};
@@ -278,13 +303,23 @@ private slots:
     {
         QTest::addColumn<QString>("Acao");
         QTest::addColumn<int>("Sinal");
-        QTest::newRow("assinar") << "assinar" << int(SIGTERM);
-        QTest::newRow("verificar") << "verificar" << int(SIGTERM);
-        QTest::newRow("assinar, kill -9") << "assinar" << int(SIGKILL);
+#ifdef Q_OS_WIN
+        // The rows name what is skipped there.
+        constexpr int Termo = 15, Matar = 9;
+#else
+        constexpr int Termo = SIGTERM, Matar = SIGKILL;
+#endif
+        QTest::newRow("assinar") << "assinar" << Termo;
+        QTest::newRow("verificar") << "verificar" << Termo;
+        QTest::newRow("assinar, kill -9") << "assinar" << Matar;
     }
 
     void SinalNoComando()
     {
+#ifdef Q_OS_WIN
+        QSKIP("POSIX signals, and the slow 7-Zip stand-in is a shell script; a run killed by "
+              "TerminateProcess and the next start's cleaning: tst_UArvorePacote's PastaMorta");
+#else
         QFETCH(QString, Acao);
         QFETCH(int, Sinal);
         const QString Real = QStandardPaths::findExecutable(QStringLiteral("7zz"));
@@ -345,6 +380,7 @@ private slots:
         QCOMPARE(QDir(fPasta.path())
                      .entryList({QStringLiteral(".orv7z-*")}, QDir::AllEntries | QDir::Hidden),
                  QStringList());
+#endif
     }
 
     // What was opened is what runs: the package file replaced by another one the same key
@@ -417,6 +453,9 @@ private slots:
     // folder is used or touched, and nothing of the run stays behind.
     void OutraConta()
     {
+#ifdef Q_OS_WIN
+        QSKIP("POSIX accounts and folder modes: runuser, chmod and a second uid");
+#else
         if (::geteuid() != 0)
             QSKIP("making an account needs root");
         const QString Conta =
@@ -489,6 +528,7 @@ private slots:
         for (const QString &Armadilha : Armadilhas)
             QVERIFY(QDir(Compartilhada + QLatin1Char('/') + Armadilha).isEmpty());
         QCOMPARE(Sobras(), QStringList());
+#endif
     }
 };
 
