@@ -278,6 +278,7 @@ private Q_SLOTS:
         } else if (Caso == QLatin1String("inacessivel")) {
             Conta = Servidor(QString::number(TestePortaFechada()));
         } else {
+            SSHD_EXTRA_EXIGIR();
             Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
                                                     QStringLiteral("/falso-XXXXXX"));
             QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));
