@@ -408,6 +408,9 @@ private slots:
         Ssh->SCPGet(Remoto, Volta);
         QVERIFY(Ler(Volta) == Dados);
         QCOMPARE(Recebimento.Relatos.last(), qMakePair(qint64(Tamanho), qint64(Tamanho)));
+        // The server removes it: other suites empty these folders, and Windows cannot name it.
+        Ssh->Executar("rm -f -- " + TLibSSH2::ShellAspas(Remoto).toUtf8(), Saida, Bytes);
+        QCOMPARE(Saida, 0);
     }
 
     void observadores()
