@@ -9,7 +9,7 @@ PACOTES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libssh2-1-dev libssl-dev openssl qtkeychain-qt6-dev
   7zip mariadb-server mariadb-client openssh-server openssh-client
-  xvfb xauth fonts-dejavu-core fonts-wine iproute2
+  xvfb xauth fonts-dejavu-core fonts-wine iproute2 acl
 )
 
 # Extra packages a script needs besides those (the tests' clang-format) are its arguments.

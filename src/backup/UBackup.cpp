@@ -95,7 +95,7 @@ bool ParcialRemover(TLibSSH2 &Cliente, const QString &Parcial) noexcept
         qint64 ByteCount = 0;
         Cliente.Executar((QStringLiteral("rm -f -- ") + TLibSSH2::ShellAspas(Parcial) +
                           QStringLiteral(" && test ! -e ") + TLibSSH2::ShellAspas(Parcial))
-                             .toLocal8Bit(),
+                             .toUtf8(),
                          ExitCode, ByteCount);
         return ExitCode == 0;
     } catch (...) {
@@ -249,7 +249,7 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
         qint64 ByteCount = 0;
         Cliente.Executar((QStringLiteral("mv -f -- ") + TLibSSH2::ShellAspas(Parcial) +
                           QLatin1Char(' ') + TLibSSH2::ShellAspas(ArquivoNuvem))
-                             .toLocal8Bit(),
+                             .toUtf8(),
                          ExitCode, ByteCount);
         if (ExitCode != 0)
             throw EOrvaErro(QStringLiteral("O arquivo %1 chegou ao servidor e foi conferido, mas "

@@ -37,7 +37,7 @@ QList<TBackupNuvem> TRestauro::Listar(TBackup &Backup)
         Backup.Cliente().Executar("LC_ALL=C ls -ln ./backup/", ExitCode, ByteCount);
     QList<TBackupNuvem> Lista;
     static const QRegularExpression Espacos(QStringLiteral("\\s+"));
-    for (const QString &Linha : QString::fromLocal8Bit(Saida).split(QLatin1Char('\n'))) {
+    for (const QString &Linha : QString::fromUtf8(Saida).split(QLatin1Char('\n'))) {
         // "-rw-r----- 1 1001 1001 12345 Dec 13 05:00 backup_x_....7z": a plain file.
         const QStringList Campos = Linha.trimmed().split(Espacos, Qt::SkipEmptyParts);
         if (Campos.size() != 9 || !Campos.at(0).startsWith(QLatin1Char('-')))

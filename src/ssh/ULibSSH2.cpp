@@ -23,9 +23,11 @@ void BibliotecaIniciar()
 
 TLibSSH2::TLibSSH2(const QString &Host, int Porta, const QString &User, const QString &Password,
                    const QString &PrivateKey, TChaveHostDecisao Decisao)
-    : fHost(Host.toLocal8Bit()), fPorta(Porta), fUser(User.toLocal8Bit()),
-      fPassword(Password.toLocal8Bit()), fPrivateKey(PrivateKey.toLocal8Bit()),
-      fDecisao(std::move(Decisao)), fEspera(std::make_unique<TEspera>(fHost))
+    // SSH carries user names and passwords in UTF-8 (RFC 4252), whatever Windows' code page;
+    // the key is a local file.
+    : fHost(Host.toLocal8Bit()), fPorta(Porta), fUser(User.toUtf8()), fPassword(Password.toUtf8()),
+      fPrivateKey(PrivateKey.toLocal8Bit()), fDecisao(std::move(Decisao)),
+      fEspera(std::make_unique<TEspera>(fHost))
 {
     fEspera->LimiteDefinir(TempoLimitePadrao);
 }
@@ -69,7 +71,7 @@ QString TLibSSH2::ShellAspas(const QString &Nome)
 
 QByteArray TLibSSH2::Sha512Comando(const QString &CaminhoRemoto)
 {
-    return (QStringLiteral("sha512sum ") + ShellAspas(CaminhoRemoto)).toLocal8Bit();
+    return (QStringLiteral("sha512sum ") + ShellAspas(CaminhoRemoto)).toUtf8();
 }
 
 QString TLibSSH2::ErroUltimo() const
@@ -302,7 +304,7 @@ void TLibSSH2::SessaoExigir(const QString &Etapa)
 
 QByteArray TLibSSH2::Executar(const QByteArray &Comando, int &ExitCode, qint64 &ByteCount)
 {
-    SessaoExigir(QStringLiteral("durante o comando \"%1\"").arg(QString::fromLocal8Bit(Comando)));
+    SessaoExigir(QStringLiteral("durante o comando \"%1\"").arg(QString::fromUtf8(Comando)));
     TCanal Canal(CanalAbrir(), *fEspera);
 
     // Standard error is not wanted; discarding it keeps it from filling the channel window.

@@ -59,6 +59,7 @@ public:
     void ArquivoPermissao(int PermissaoDec) { fArquivoPermissao = PermissaoDec; }
 
     // Standard output exactly as received; ExitCode is 127 when the channel could not be closed.
+    // Commands, remote names and output are UTF-8, as on the server, whatever the local code page.
     QByteArray Executar(const QByteArray &Comando, int &ExitCode, qint64 &ByteCount);
 
     // Streams the file; when asked, its SHA-512 (128 upper-case hex digits) from the same read.

@@ -82,7 +82,7 @@ LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Tota
          QStringLiteral(") && { scp -t -- \"$u\" && chmod \"$(printf %o $((0") + Modo +
          QStringLiteral(" & ~0$(umask))))\" \"$u\" && mv -f -- \"$u\" ") +
          ShellAspas(CaminhoDestino) + QStringLiteral(" || { rm -f -- \"$u\"; exit 1; }; }"))
-            .toLocal8Bit();
+            .toUtf8();
     try {
         LIBSSH2_CHANNEL *c =
             fEspera->Repetir([this] { return libssh2_channel_open_session(fSession); });
@@ -96,7 +96,7 @@ LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Tota
             }) != 0)
             CanalRecusado(Etapa, EnvioRecusa(CaminhoDestino, ErroUltimo()));
         EnvioResposta(c, CaminhoDestino);
-        const QByteArray Nome = CaminhoDestino.section(QLatin1Char('/'), -1).toLocal8Bit();
+        const QByteArray Nome = CaminhoDestino.section(QLatin1Char('/'), -1).toUtf8();
         const QByteArray Cabecalho = "C0" + QByteArray::number(fArquivoPermissao & 0777, 8) + ' ' +
                                      QByteArray::number(Total) + ' ' + Nome + '\n';
         EnvioEscrever(c, Cabecalho, CaminhoDestino);
@@ -155,7 +155,7 @@ void TLibSSH2::EnvioResposta(LIBSSH2_CHANNEL *Canal, const QString &CaminhoDesti
     }
     throw EOrvaErro(EnvioRecusa(CaminhoDestino, Motivo.isEmpty()
                                                     ? QStringLiteral("o scp do servidor terminou")
-                                                    : QString::fromLocal8Bit(Motivo).trimmed()));
+                                                    : QString::fromUtf8(Motivo).trimmed()));
 }
 
 void TLibSSH2::ArquivoEnviar(LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &CaminhoDestino,
@@ -214,7 +214,7 @@ void TLibSSH2::BlocoEnviar(LIBSSH2_CHANNEL *Canal, const char *Dados, qint64 Pen
 void TLibSSH2::SCPGet(const QString &ArquivoNome, const QString &DestinoNome, QByteArray *Sha512Hex)
 {
     SessaoExigir(QStringLiteral("durante o recebimento de \"%1\"").arg(ArquivoNome));
-    const QByteArray Origem = ArquivoNome.toLocal8Bit();
+    const QByteArray Origem = ArquivoNome.toUtf8();
     libssh2_struct_stat Info{};
     LIBSSH2_CHANNEL *c =
         fEspera->Repetir([&] { return libssh2_scp_recv2(fSession, Origem.constData(), &Info); });
@@ -311,5 +311,5 @@ void TLibSSH2::RecebimentoConferir(LIBSSH2_CHANNEL *Canal, const QString &Arquiv
             break;
     }
     throw EOrvaErro(QStringLiteral("O arquivo \"%1\" do servidor não foi copiado por inteiro: %2")
-                        .arg(ArquivoNome, QString::fromLocal8Bit(Mensagem, m).trimmed()));
+                        .arg(ArquivoNome, QString::fromUtf8(Mensagem, m).trimmed()));
 }

@@ -11,7 +11,7 @@ QStringList Listar(TLibSSH2 &Ssh, const QString &Comando)
     int Saida = 0;
     qint64 Bytes = 0;
     // The exit status is not judged: a missing directory lists as empty.
-    return TArquivosRemotos::LinhasSeparar(Ssh.Executar(Comando.toLocal8Bit(), Saida, Bytes));
+    return TArquivosRemotos::LinhasSeparar(Ssh.Executar(Comando.toUtf8(), Saida, Bytes));
 }
 
 } // namespace
@@ -19,7 +19,7 @@ QStringList Listar(TLibSSH2 &Ssh, const QString &Comando)
 QStringList TArquivosRemotos::LinhasSeparar(const QByteArray &Saida)
 {
     static const QRegularExpression Quebra(QStringLiteral("\r\n|\r|\n"));
-    return QString::fromLocal8Bit(Saida).split(Quebra, Qt::SkipEmptyParts);
+    return QString::fromUtf8(Saida).split(Quebra, Qt::SkipEmptyParts);
 }
 
 QString TArquivosRemotos::DiretorioBase(const QString &Base)

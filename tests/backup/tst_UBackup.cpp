@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -203,6 +204,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, Falso);
         QFETCH(bool, Aceito);
+        SSHD_EXTRA_EXIGIR();
         QTemporaryDir Pasta(TSSHDTeste::Home() + QStringLiteral("/falso-XXXXXX"));
         QFile Programa(Pasta.filePath(QStringLiteral("sha512sum")));
         QVERIFY(Programa.open(QIODevice::WriteOnly));
@@ -289,13 +291,19 @@ private Q_SLOTS:
         QTRY_COMPARE(QDir(Pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name), Antes);
     }
 
+    // The server unknown to an empty known-hosts file, its key refused: no login, nothing kept.
     void chaveRecusada()
     {
-        TSSHDExtra Servidor;
+        QTemporaryDir Vazia;
+        const QString Conhecidos = Vazia.filePath(QStringLiteral("known_hosts"));
+        const auto Volta = qScopeGuard(
+            [Antes = TLibSSH2::ConhecidosArquivo()] { TLibSSH2::ConhecidosArquivoDefinir(Antes); });
+        TLibSSH2::ConhecidosArquivoDefinir(Conhecidos);
         fPerguntas.Confiar = false;
         TBackup Backup(fPerguntas, fRelato);
-        QVERIFY(!TesteErro([&] { Backup.Login(Conta(Servidor.Porta())); }).isEmpty());
+        QVERIFY(!TesteErro([&] { Backup.Login(Conta()); }).isEmpty());
         QCOMPARE(fPerguntas.ChavesPerguntadas.size(), 1);
+        QVERIFY(!QFile::exists(Conhecidos));
     }
 };
 

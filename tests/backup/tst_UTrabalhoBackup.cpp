@@ -1,4 +1,5 @@
 #include "U7Zip.h"
+#include "UBDProgramas.h"
 #include "UBDUtils.h"
 #include "UBackup.h"
 #include "UConfiguracao.h"
@@ -65,6 +66,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        // Every case dumps: the MySQL programs cannot be built for Windows here.
+        const TBDProgramas Programas = TBDProgramas::Localizar();
+        if (Programas.Dump.isEmpty() || Programas.Cliente.isEmpty())
+            QSKIP("Sem mysqldump.exe e mysql.exe neste computador.");
+#endif
         QVERIFY(fDir.isValid());
         fTemp = fDir.filePath(QStringLiteral("tmp"));
         qputenv("TMPDIR", QFile::encodeName(fTemp));
@@ -278,6 +285,7 @@ private Q_SLOTS:
         } else if (Caso == QLatin1String("inacessivel")) {
             Conta = Servidor(QString::number(TestePortaFechada()));
         } else {
+            SSHD_EXTRA_EXIGIR();
             Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
                                                     QStringLiteral("/falso-XXXXXX"));
             QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));

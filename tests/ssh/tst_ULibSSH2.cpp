@@ -14,11 +14,7 @@
 
 #include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "USocketTeste.h"
 
 namespace {
 
@@ -75,11 +71,10 @@ class TEscutaCheia
 {
 public:
     TEscutaCheia()
-        : fEscuta(::socket(AF_INET, SOCK_STREAM, 0)), fFila(::socket(AF_INET, SOCK_STREAM, 0))
+        : fIniciado(SocketsIniciar()), fEscuta(::socket(AF_INET, SOCK_STREAM, 0)),
+          fFila(::socket(AF_INET, SOCK_STREAM, 0))
     {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in a = SocketLoopback(0);
         socklen_t n = sizeof a;
         if (::bind(fEscuta, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
             ::listen(fEscuta, 0) != 0 ||
@@ -90,13 +85,14 @@ public:
     }
     ~TEscutaCheia()
     {
-        ::close(fFila);
-        ::close(fEscuta);
+        SocketFechar(fFila);
+        SocketFechar(fEscuta);
     }
     int Porta() const { return fPorta; }
 
 private:
-    int fEscuta, fFila;
+    bool fIniciado;
+    TSocket fEscuta, fFila;
     int fPorta = 0;
 };
 
@@ -243,11 +239,10 @@ private slots:
         Cliente(TSSHDTeste::Porta(), Decisao)->Conectar();
         QCOMPARE(Perguntas, 2);
 
-        TSSHDExtra Outro;
-        TSSHDTeste::ConhecidosEscrever(fConhecidos, Outro.Porta());
+        TSSHDTeste::ConhecidosOutraChave(fConhecidos);
         const QByteArray Antes = Ler(fConhecidos);
         try {
-            Cliente(Outro.Porta(), Decisao)->Conectar();
+            Cliente(TSSHDTeste::Porta(), Decisao)->Conectar();
             QFAIL("chave trocada aceita");
         } catch (const EOrvaErro &e) {
             QVERIFY2(e.Mensagem().contains(QStringLiteral("mudou")), qPrintable(e.Mensagem()));
@@ -316,7 +311,9 @@ private slots:
         int Disparos = 0;
         QTimer Relogio;
         connect(&Relogio, &QTimer::timeout, [&] { ++Disparos; });
-        Relogio.start(10);
+        // Above 20 ms: Qt on Windows serves shorter timers by multimedia timers, which Wine
+        // fires only a few times a second.
+        Relogio.start(25);
         int Saida;
         qint64 Bytes;
         QCOMPARE(Ssh->Executar("sleep 1; echo fim", Saida, Bytes), QByteArray("fim\n"));
@@ -381,10 +378,20 @@ private slots:
         Ssh->SCPSend(Local, Remoto, &Resumo);
         Ssh->RemoveProgress(&Envio);
         const QString NoServidor = TSSHDTeste::Home() + QLatin1Char('/') + Remoto;
-        QVERIFY(Ler(NoServidor) == Dados);
-        struct stat Estado;
-        QCOMPARE(::stat(QFile::encodeName(NoServidor).constData(), &Estado), 0);
-        QCOMPARE(Estado.st_mode & 07777, mode_t(0750));
+#ifdef Q_OS_WIN
+        const bool Legivel = !Remoto.contains(QLatin1Char('"')); // a name Windows cannot open
+#else
+        const bool Legivel = true;
+#endif
+        if (Legivel) // else the server's digest below proves the copy
+            QVERIFY(Ler(NoServidor) == Dados);
+        int Saida;
+        qint64 Bytes;
+        // The mode as the server sees it (a Windows client reads no POSIX modes).
+        const QByteArray Modo =
+            Ssh->Executar("stat -c %a " + TLibSSH2::ShellAspas(Remoto).toUtf8(), Saida, Bytes);
+        QCOMPARE(Modo, QByteArray("750\n"));
+        QCOMPARE(Saida, 0);
         QCOMPARE(Resumo,
                  QCryptographicHash::hash(Dados, QCryptographicHash::Sha512).toHex().toUpper());
         QVERIFY(!Envio.Relatos.isEmpty());
@@ -392,8 +399,6 @@ private slots:
         for (int i = 1; i < Envio.Relatos.size(); ++i)
             QVERIFY(Envio.Relatos[i].first >= Envio.Relatos[i - 1].first);
 
-        int Saida;
-        qint64 Bytes;
         const QByteArray Prova = Ssh->Executar(TLibSSH2::Sha512Comando(Remoto), Saida, Bytes);
         QVERIFY2(Prova.toLower().contains(Resumo.toLower()), Prova.constData());
 
@@ -403,6 +408,9 @@ private slots:
         Ssh->SCPGet(Remoto, Volta);
         QVERIFY(Ler(Volta) == Dados);
         QCOMPARE(Recebimento.Relatos.last(), qMakePair(qint64(Tamanho), qint64(Tamanho)));
+        // The server removes it: other suites empty these folders, and Windows cannot name it.
+        Ssh->Executar("rm -f -- " + TLibSSH2::ShellAspas(Remoto).toUtf8(), Saida, Bytes);
+        QCOMPARE(Saida, 0);
     }
 
     void observadores()
@@ -535,6 +543,7 @@ private slots:
     {
         QFETCH(QByteArray, Envio);
         QFETCH(QString, Mensagem);
+        SSHD_EXTRA_EXIGIR();
         QTemporaryDir Falso(TSSHDTeste::Home() + QStringLiteral("/falso-XXXXXX"));
         QFile Scp(Falso.filePath(QStringLiteral("scp")));
         QVERIFY(Scp.open(QIODevice::WriteOnly));

@@ -128,7 +128,11 @@ private slots:
         TSSHDTeste::Gravar(QStringLiteral("entrega/pasta ção/relatório 1.txt"), "r");
         TSSHDTeste::Gravar(QStringLiteral("entrega/o'brien $(touch invadido)/a;b.txt"), "q");
         TSSHDTeste::Gravar(QStringLiteral("entrega/Docs/Maior.txt"), "M");
-        TSSHDTeste::Gravar(QStringLiteral("entrega/docs/menor.txt"), "m");
+        // Windows takes "docs" for "Docs": the account makes it on the server.
+        int Saida = -1;
+        qint64 Bytes = 0;
+        fSsh->Executar("mkdir entrega/docs && printf m >entrega/docs/menor.txt", Saida, Bytes);
+        QCOMPARE(Saida, 0);
         const QList<QPair<QString, QStringList>> Arvore = Listar(QStringLiteral("./entrega/"));
         QMap<QString, QStringList> Mapa;
         QStringList Ordem;

@@ -15,8 +15,13 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
 
 namespace {
 using TArvore = QList<QPair<QString, QStringList>>;
@@ -45,6 +50,18 @@ QMap<QString, QByteArray> Arquivos(const QString &Pasta)
 }
 
 constexpr qint64 MiB = 1024 * 1024;
+
+// Puts De in Para's place in one step, as a rename on the server does (QFile::rename refuses
+// an existing target).
+bool Substituir(const QString &De, const QString &Para)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(De.utf16()),
+                       reinterpret_cast<const wchar_t *>(Para.utf16()), MOVEFILE_REPLACE_EXISTING);
+#else
+    return ::rename(QFile::encodeName(De).constData(), QFile::encodeName(Para).constData()) == 0;
+#endif
+}
 
 const QString ErroProva =
     QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
@@ -312,8 +329,7 @@ private Q_SLOTS:
             Mudou = true;
             if (Substituido) {
                 TSSHDTeste::Gravar(QStringLiteral("entrega/novo.bin"), TesteAleatorio(8 * MiB));
-                QVERIFY(::rename(QFile::encodeName(Home(QStringLiteral("entrega/novo.bin"))),
-                                 QFile::encodeName(Remoto)) == 0);
+                QVERIFY(Substituir(Home(QStringLiteral("entrega/novo.bin")), Remoto));
             } else {
                 QFile Arquivo(Remoto);
                 QVERIFY(Arquivo.open(QIODevice::Append));
@@ -522,6 +538,7 @@ private Q_SLOTS:
         std::unique_ptr<QTemporaryDir> Falso;
         std::unique_ptr<TSSHDExtra> Extra;
         if (Caso == QLatin1String("prova")) {
+            SSHD_EXTRA_EXIGIR();
             Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
                                                     QStringLiteral("/falso-XXXXXX"));
             TesteGravar(Falso->filePath(QStringLiteral("sha512sum")),

@@ -431,6 +431,7 @@ private Q_SLOTS:
             L.HostBackup = QStringLiteral("127.0.0.1");
             L.PortaBackup = QString::number(Proxy->Porta());
         } else if (Caso == CopiaErrada) {
+            SSHD_EXTRA_EXIGIR();
             Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
                                                     QStringLiteral("/falso-XXXXXX"));
             QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));

@@ -420,6 +420,7 @@ private slots:
             Arquivo7z(QStringLiteral("y.txt"), "y", Caso == 1 ? QStringLiteral("s") : QString()));
         std::unique_ptr<TSSHDExtra> Extra;
         if (Caso == 3) {
+            SSHD_EXTRA_EXIGIR(); // stopped halfway
             Extra = std::make_unique<TSSHDExtra>();
             fRespostas->Responder(IDYES); // the new server's key
         }
