@@ -294,6 +294,8 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
     if (!Trabalho.isValid() || !QDir(Trabalho.path()).mkdir(QStringLiteral("vazio")))
         throw EOrvaErro(QStringLiteral("Não foi possível criar o arquivo %1")
                             .arg(Nativo(Destino.absoluteFilePath())));
+    Trabalho.setAutoRemove(false);
+    const auto Remover = qScopeGuard([&Trabalho] { TExecUtils::PastaApagar(Trabalho.path()); });
     const QString Parcial = Trabalho.filePath(Destino.fileName());
 
     QStringList Argumentos = {QStringLiteral("a"),     QStringLiteral("-t") + Tipo,

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <memory>
 
@@ -222,7 +223,15 @@ int ItemApagar(const char *Caminho, const struct stat *, int, struct FTW *)
 bool TExecUtils::PastaApagar(const QString &Pasta)
 {
 #ifdef Q_OS_WIN
-    return QDir(Pasta).removeRecursively();
+    // A program that has just ended may hold its working folder a moment longer, and so may
+    // an antivirus or the indexer a new file: removal is tried again for up to two seconds.
+    for (int Tentativa = 0;; ++Tentativa) {
+        if (QDir(Pasta).removeRecursively() || !QFileInfo::exists(Pasta))
+            return true;
+        if (Tentativa == 40)
+            return false;
+        QThread::msleep(50);
+    }
 #else
     const QByteArray Caminho = QFile::encodeName(Pasta);
     ::nftw(Caminho.constData(), Abrir, 16, FTW_PHYS);
