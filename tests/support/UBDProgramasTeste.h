@@ -20,10 +20,11 @@ inline QString BDProgramasAusentes()
                           "não podem ser compilados para o Windows aqui");
 }
 
-// Skips the running test function when the MySQL programs are missing.
+// Skips the running test function when the MySQL programs are missing (the reason in UTF-8,
+// as Qt Test writes it).
 #define ORVA_BD_PROGRAMAS_EXIGIR()                                                                 \
     do {                                                                                           \
         const QString Ausencia_ = BDProgramasAusentes();                                           \
         if (!Ausencia_.isEmpty())                                                                  \
-            QSKIP(qPrintable(Ausencia_));                                                          \
+            QSKIP(Ausencia_.toUtf8().constData());                                                 \
     } while (false)
