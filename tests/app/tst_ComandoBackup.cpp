@@ -1,4 +1,5 @@
 #include "U7Zip.h"
+#include "UBDProgramasTeste.h"
 #include "UBDUtils.h"
 #include "UCofre.h"
 #include "UConfiguracao.h"
@@ -186,6 +187,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(fDir.filePath(QStringLiteral("tmp"))));
 
         fBanco = std::make_unique<TMariaDBTeste>();
+        // The seed needs the MySQL client; without it only the cases that run no backup run.
+        if (!BDProgramasAusentes().isEmpty())
+            return;
         fBD = fBanco->BancoCriar(QStringLiteral("agendado"));
         fBanco->AdminExecutar(
             QStringLiteral("CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, "
@@ -207,13 +211,14 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (fBanco)
+        if (fBanco && !fBD.isEmpty())
             fBanco->BancoRemover(fBD);
     }
 
     // A run with the pinned key and no known_hosts at all: proven, restorable, one receipt.
     void backupComprovado()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         const QStringList NoServidor = Itens(Remoto());
         const TSaida r = Backup();
         QVERIFY2(r.Codigo == 0, qPrintable(r.Erro));
@@ -302,6 +307,7 @@ private Q_SLOTS:
     }
     void falhas()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QFETCH(QString, Caso);
         QFETCH(QString, Motivo);
         QByteArray Entrada = SenhasCertas();
@@ -443,6 +449,7 @@ private Q_SLOTS:
     // same target again, a wrong password, bad usage: refused, every database as it was.
     void restaurar()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         const TSaida Feito = Backup();
         QVERIFY2(Feito.Codigo == 0, qPrintable(Feito.Erro));
         const QString Arquivo = Registros().last().Arquivo;
@@ -512,6 +519,7 @@ private Q_SLOTS:
     // the run left in the private folder.
     void restaurarInterrompido()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QVERIFY2(Backup().Codigo == 0, "backup");
         const QString Arquivo = Registros().last().Arquivo;
         const auto Remover =
@@ -549,6 +557,7 @@ private Q_SLOTS:
     // nothing sent, and the history says it was stopped.
     void sinalDuranteACompactacao()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         const QString Grande = fDir.filePath(QStringLiteral("extras/grande.bin"));
         TesteGravar(Grande, TesteAleatorio(48 * 1024 * 1024));
         const auto Apagar = qScopeGuard([&] { QFile::remove(Grande); });
@@ -604,6 +613,7 @@ private Q_SLOTS:
     }
     void morteEmCadaEtapa()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QFETCH(QByteArray, Etapa);
         QFETCH(int, Extra);
         QFETCH(int, Taxa);
@@ -665,6 +675,7 @@ private Q_SLOTS:
     // the first goes on to its proof.
     void segundaExecucao()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         // The first run's dump waits on a table another session holds.
         QProcess Trava;
         fBanco->AdminSessaoAbrir(Trava, QStringLiteral("LOCK TABLES cliente WRITE;"), fBD);
@@ -700,6 +711,7 @@ private Q_SLOTS:
     // kept ones run the backup, an unreachable store fails.
     void senhasNoCofre()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         if (qEnvironmentVariable("ORVA_COFRE_TESTE") != QLatin1String("1"))
             QSKIP("sem um Secret Service (dbus-run-session e gnome-keyring): coberto por "
                   "--senhas-stdin");

@@ -1,4 +1,5 @@
 #include "TVigiaProcessos.h"
+#include "UBDProgramasTeste.h"
 #include "UBDUtils.h"
 #include "UConfiguracao.h"
 #include "UDiscoTeste.h"
@@ -139,13 +140,16 @@ private slots:
         QVERIFY(fPasta.isValid());
         QStandardPaths::setTestModeEnabled(true); // dumps go to a folder of its own
         fServidor = std::make_unique<TMariaDBTeste>();
+        // The seed needs the MySQL client; without it only the cases that need no server run.
+        if (!BDProgramasAusentes().isEmpty())
+            return;
         fOrigem = fServidor->BancoCriar(QStringLiteral("origem"));
         fServidor->AdminExecutar(QString::fromUtf8(Semente), fOrigem);
     }
 
     void cleanupTestCase()
     {
-        if (fServidor)
+        if (fServidor && !fOrigem.isEmpty())
             fServidor->BancoRemover(fOrigem);
     }
 
@@ -185,6 +189,7 @@ private slots:
     // client ever shows the password in its arguments.
     void DumpRestaura()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         TVigiaProcessos Vigia;
         TBDUtils Utils(fServidor->Login(fOrigem, QStringLiteral("Minha Empresa")));
         qint64 UltimoTamanho = -1;
@@ -261,6 +266,7 @@ private slots:
 
     void DumpFalha()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QFETCH(QString, BD);
         QFETCH(QString, Senha);
         QFETCH(QString, Esperado);
@@ -301,6 +307,10 @@ private slots:
         QFETCH(QString, Programa);
         QFETCH(QString, Corpo);
         QFETCH(QString, Esperado);
+#ifdef Q_OS_WIN
+        if (!Programa.isEmpty())
+            QSKIP("os programas falsos deste teste são scripts de shell");
+#endif
         const QString Pasta =
             Programa.isEmpty() ? fPasta.filePath(QStringLiteral("vazia")) : Falso(Programa, Corpo);
         QDir().mkpath(Pasta);
@@ -322,6 +332,7 @@ private slots:
     // HOME puts it): said in Portuguese, the partial dump removed, its room given back.
     void DumpDiscoCheio()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QTemporaryDir Casa;
         const QByteArray Antiga = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(Casa.path()));
@@ -359,6 +370,9 @@ private slots:
     // Cancelling stops the tool at its next report and leaves no dump behind.
     void DumpCancelado()
     {
+#ifdef Q_OS_WIN
+        QSKIP("os programas falsos deste teste são scripts de shell");
+#endif
         const QString Registro = fPasta.filePath(QStringLiteral("resultado.txt"));
         TCaminho Caminho(
             Falso(QStringLiteral("mysqldump"),
@@ -385,6 +399,7 @@ private slots:
 
     void Scripts()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         const QString Banco = fServidor->BancoCriar(QStringLiteral("script"));
         TBDUtils Utils(fServidor->Login(Banco));
         // Success prints nothing.
@@ -420,6 +435,7 @@ private slots:
     // A query is killed by a stop; a script runs to its end and the caller stops after it.
     void Parar()
     {
+        ORVA_BD_PROGRAMAS_EXIGIR();
         const QString Banco = fServidor->BancoCriar(QStringLiteral("parar"));
         TBDUtils Utils(fServidor->Login(Banco));
         TEstado::Redefinir();
@@ -458,6 +474,10 @@ private slots:
     {
         QFETCH(QString, Corpo);
         QFETCH(QString, Esperado);
+#ifdef Q_OS_WIN
+        if (!Corpo.isEmpty())
+            QSKIP("os programas falsos deste teste são scripts de shell");
+#endif
         const QString Pasta = Corpo.isEmpty() ? fPasta.filePath(QStringLiteral("vazia"))
                                               : Falso(QStringLiteral("mysql"), Corpo);
         QDir().mkpath(Pasta);

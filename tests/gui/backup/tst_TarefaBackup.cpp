@@ -1,5 +1,6 @@
 #include "U7Zip.h"
 #include "UAplicacao.h"
+#include "UBDProgramasTeste.h"
 #include "UConfiguracao.h"
 #include "UMariaDBTeste.h"
 #include "UMensagem.h"
@@ -189,6 +190,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // Every case goes through the dump tool (wrapped here) or a database the client seeds.
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QVERIFY(fDir.isValid());
         TConfiguracao::ArquivoDefinir(fDir.filePath(QStringLiteral("sem.ini")));
         // The schedule's files and the user's settings land here; a systemctl that only notes

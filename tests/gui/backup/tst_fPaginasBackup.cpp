@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -138,7 +139,12 @@ private Q_SLOTS:
                        : Texto;
         };
         for (const char *Nome : {"cliente/bin/mysqldump", "cliente/bin/mysql"}) {
+#ifdef Q_OS_WIN
+            const QString Programa =
+                Raiz.filePath(QString::fromLatin1(Nome) + QStringLiteral(".exe"));
+#else
             const QString Programa = Raiz.filePath(QString::fromLatin1(Nome));
+#endif
             Criar(Programa, "#!/bin/sh\n");
             QFile::setPermissions(Programa, QFile::permissions(Programa) | QFileDevice::ExeOwner);
         }
@@ -306,8 +312,14 @@ private Q_SLOTS:
     {
         TTesteRespostas Respostas;
         const TTesteCasa Casa(fDir.filePath(QStringLiteral("casa")));
+#ifdef Q_OS_WIN
+        // Windows takes the desktop from the user's profile, not from the environment.
+        const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY2(QFileInfo(Desktop).isDir(), qPrintable(Desktop));
+#else
         const QString Desktop = fDir.filePath(QStringLiteral("casa/Desktop"));
         QVERIFY(QDir().mkpath(Desktop));
+#endif
         const QString A = fDir.filePath(QStringLiteral("mais/a.txt"));
         const QString B = fDir.filePath(QStringLiteral("mais/b.txt"));
         const QString Pasta = fDir.filePath(QStringLiteral("mais/pasta ção"));
@@ -351,6 +363,8 @@ private Q_SLOTS:
         for (const char *Nome : {"a.txt", "b.txt", "c.txt"})
             Caminhos << fDir.filePath(QString::fromLatin1(Nome));
         QVERIFY(TesteSoltar(&Pagina, Caminhos));
+        for (QString &Caminho : Caminhos)
+            Caminho = QDir::toNativeSeparators(Caminho); // as the grid shows them
         auto *Grade = TesteCampo<QTableWidget>(&Pagina, "grdArquivos");
         auto *Remover = TesteCampo<QPushButton>(&Pagina, "btnRemover");
         QCOMPARE(Remover->text(), QStringLiteral("-"));

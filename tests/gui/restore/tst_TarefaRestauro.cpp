@@ -1,3 +1,4 @@
+#include "UBDProgramasTeste.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UExecucaoBackup.h"
@@ -42,6 +43,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // The backup restored here is made, and restored, by the MySQL programs.
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QVERIFY(fDir.isValid());
         TConfiguracao::ArquivoDefinir(fDir.filePath(QStringLiteral("sem.ini")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(fDir.filePath(QStringLiteral("config"))));

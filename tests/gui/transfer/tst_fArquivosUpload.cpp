@@ -39,17 +39,21 @@ private:
         return TesteCampo<QLineEdit>(TPassos::PassoObter<TfrmLoginBackup>(), Nome);
     }
 
-    // Item names inside an archive, as 7-Zip lists them.
+    // Item names inside an archive, as 7-Zip lists them: read in UTF-8 (Windows' console code
+    // page would garble accents) and with "/" between folders (Windows' 7-Zip shows backslashes).
     static QStringList Conteudo(const QString &Arquivo)
     {
-        const TExecResultado R = TExecUtils::ExecuteAndWait(
-            T7Zip::ProgramaLocalizar(),
-            {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"), Arquivo},
-            QString(), false);
+        TExecOpcoes Opcoes;
+        QByteArray Bruta;
+        Opcoes.Saida = [&Bruta](const QByteArray &Bloco) { Bruta += Bloco; };
+        TExecUtils::ExecuteAndWait(T7Zip::ProgramaLocalizar(),
+                                   {QStringLiteral("l"), QStringLiteral("-slt"),
+                                    QStringLiteral("-ba"), QStringLiteral("-sccUTF-8"), Arquivo},
+                                   QString(), false, Opcoes);
         QStringList Nomes;
-        for (const QString &Linha : R.Saida.split(QLatin1Char('\n')))
+        for (const QString &Linha : QString::fromUtf8(Bruta).split(QLatin1Char('\n')))
             if (Linha.startsWith(QStringLiteral("Path = ")))
-                Nomes << Linha.mid(7).trimmed();
+                Nomes << QDir::fromNativeSeparators(Linha.mid(7).trimmed());
         Nomes.sort();
         return Nomes;
     }

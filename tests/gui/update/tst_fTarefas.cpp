@@ -1,6 +1,7 @@
 #include "UAplicacao.h"
 #include "UAssinaturaTeste.h"
 #include "UAtualizacao.h"
+#include "UBDProgramasTeste.h"
 #include "UBDUtils.h"
 #include "UConfiguracao.h"
 #include "UMariaDBTeste.h"
@@ -174,11 +175,17 @@ private:
 private slots:
     void initTestCase()
     {
+        // Every case reads the installed version from the database through the MySQL client.
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QVERIFY(fPasta.isValid());
         // Package folders and dumps stay in this test's folder.
         const QString Temp = fPasta.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(Temp));
         qputenv("TMPDIR", QFile::encodeName(Temp));
+#ifdef Q_OS_WIN
+        // Windows' temporary folder comes from TMP.
+        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(Temp)));
+#endif
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fChaves = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
         fEstranha = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "estranha");
