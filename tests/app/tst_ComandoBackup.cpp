@@ -28,6 +28,19 @@
 
 namespace {
 
+// A stop request (SIGTERM) or a kill -9, as a scheduler or a person sends them. Windows has
+// no such signals: these cases need the MySQL programs and skip there; TerminateProcess stands
+// in so that they build.
+void Sinalizar(QProcess &Processo, bool Matar)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(Matar);
+    Processo.kill();
+#else
+    ::kill(pid_t(Processo.processId()), Matar ? SIGKILL : SIGTERM);
+#endif
+}
+
 struct TSaida
 {
     int Codigo = -1;
@@ -539,7 +552,7 @@ private Q_SLOTS:
                 SenhasCertas());
         QByteArray Saida;
         QVERIFY2(Aguardar(Processo, Saida, "[2/6] Baixando o backup"), Saida.constData());
-        ::kill(pid_t(Processo.processId()), SIGTERM);
+        Sinalizar(Processo, false);
         QVERIFY(Processo.waitForFinished(60000));
         const QString Erro = QString::fromUtf8(Processo.readAllStandardError());
         QCOMPARE(Processo.exitStatus(), QProcess::NormalExit);
@@ -573,7 +586,7 @@ private Q_SLOTS:
                 SenhasCertas());
         QByteArray Saida;
         QVERIFY2(Aguardar(Processo, Saida, "[2/4] Preparando para o upload"), Saida.constData());
-        ::kill(pid_t(Processo.processId()), SIGTERM);
+        Sinalizar(Processo, false);
         QVERIFY(Processo.waitForFinished(60000));
         Saida += Processo.readAllStandardOutput();
         const QString Erro = QString::fromUtf8(Processo.readAllStandardError());
@@ -650,7 +663,7 @@ private Q_SLOTS:
                 !Itens(Remoto()).filter(QStringLiteral(".orv-envio-")).isEmpty(), 30000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(!Processos(fDados).isEmpty(), 30000);
-        ::kill(pid_t(Processo.processId()), SIGKILL);
+        Sinalizar(Processo, true);
         QVERIFY(Processo.waitForFinished(10000));
         Trava.closeWriteChannel();
         QVERIFY(Trava.state() == QProcess::NotRunning || Trava.waitForFinished());

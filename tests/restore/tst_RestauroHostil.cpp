@@ -65,6 +65,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // Every case restores into the test server through the MySQL client.
+        if (const QString Ausentes = TMariaDBTeste::ProgramasAusentes(); !Ausentes.isEmpty())
+            QSKIP(qPrintable(Ausentes));
         QVERIFY(fDir.isValid());
         fMarca = fDir.filePath(QStringLiteral("marca"));
         const QString Temp = fDir.filePath(QStringLiteral("tmp"));

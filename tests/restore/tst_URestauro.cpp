@@ -70,6 +70,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // Every case restores into the test server through the MySQL client.
+        if (const QString Ausentes = TMariaDBTeste::ProgramasAusentes(); !Ausentes.isEmpty())
+            QSKIP(qPrintable(Ausentes));
         QVERIFY(fDir.isValid());
         fTemp = fDir.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(fTemp));
