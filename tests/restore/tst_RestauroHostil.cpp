@@ -1,4 +1,5 @@
 #include "U7Zip.h"
+#include "UBDProgramasTeste.h"
 #include "UBDUtils.h"
 #include "UEstado.h"
 #include "UHistorico.h"
@@ -66,8 +67,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Every case restores into the test server through the MySQL client.
-        if (const QString Ausentes = TMariaDBTeste::ProgramasAusentes(); !Ausentes.isEmpty())
-            QSKIP(qPrintable(Ausentes));
+        ORVA_BD_PROGRAMAS_EXIGIR();
         QVERIFY(fDir.isValid());
         fMarca = fDir.filePath(QStringLiteral("marca"));
         const QString Temp = fDir.filePath(QStringLiteral("tmp"));

@@ -3,6 +3,7 @@
 #include "UAssinatura.h"
 #include "UAssinaturaTeste.h"
 #include "UPacoteTeste.h"
+#include "UProgramaTeste.h"
 #include "UTesteBase.h"
 
 #include <QCoreApplication>
@@ -38,29 +39,6 @@ inline TPacoteConteudo Hostil()
     TPacoteConteudo Outro = Conteudo;
     Outro[1].second = "CREATE TABLE invasor (id INT);\n";
     return Outro;
-}
-
-struct TSaidaPrograma
-{
-    int Codigo = -1;
-    QString Saida;
-    QString Erro;
-};
-
-inline TSaidaPrograma Programa(const QStringList &Argumentos)
-{
-    QProcess Processo;
-    Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
-    if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
-        return {};
-    QString Saida = QString::fromUtf8(Processo.readAllStandardOutput());
-    QString Erro = QString::fromUtf8(Processo.readAllStandardError());
-#ifdef Q_OS_WIN
-    // A Windows console program ends its lines with CR LF.
-    Saida.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Erro.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-#endif
-    return {Processo.exitCode(), Saida, Erro};
 }
 
 #ifndef Q_OS_WIN

@@ -1,11 +1,13 @@
 #include "UAssinatura.h"
 #include "UAssinaturaTeste.h"
 #include "UAtualizacao.h"
+#include "UBDProgramasTeste.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
 #include "UPastaPacote.h"
+#include "UProgramaTeste.h"
 #include "UTesteBase.h"
 
 #include <QCryptographicHash>
@@ -27,29 +29,6 @@ const TPacoteConteudo Conteudo = {
     {"scripts/dados.sql", "INSERT INTO assinada VALUES (1);\n"},
     {"velho.sql", "CREATE TABLE velha (id INT);\n"},
 };
-
-struct TSaidaPrograma
-{
-    int Codigo = -1;
-    QString Saida;
-    QString Erro;
-};
-
-TSaidaPrograma Programa(const QStringList &Argumentos)
-{
-    QProcess Processo;
-    Processo.start(QStringLiteral(ORVA_PROGRAMA), Argumentos);
-    if (!Processo.waitForFinished(60000) || Processo.exitStatus() != QProcess::NormalExit)
-        return {};
-    QString Saida = QString::fromUtf8(Processo.readAllStandardOutput());
-    QString Erro = QString::fromUtf8(Processo.readAllStandardError());
-#ifdef Q_OS_WIN
-    // A Windows console program ends its lines with CR LF.
-    Saida.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Erro.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-#endif
-    return {Processo.exitCode(), Saida, Erro};
-}
 
 } // namespace
 
@@ -111,7 +90,7 @@ private slots:
         fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
         TConfiguracao::ArquivoDefinir(fIni);
         // Opening a package asks the database for the installed version.
-        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+        if (!BDProgramasAusentes().isEmpty())
             return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("assinatura"));
@@ -123,7 +102,7 @@ private slots:
         // Only the cases that open no package run without the MySQL programs.
         const QByteArray Caso = QTest::currentTestFunction();
         if (!fBanco && Caso != "FerramentaVerificar" && Caso != "FormatoDaLista")
-            QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
+            ORVA_BD_PROGRAMAS_EXIGIR();
         if (fBanco)
             fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, velha, licenca; "
                                                  "CREATE TABLE licenca (versao VARCHAR(20)); "

@@ -1,4 +1,5 @@
 #include "UAtualizacao.h"
+#include "UBDProgramasTeste.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
 #include "UPacote.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         // Opening a package asks the database for the installed version: without the MySQL
         // programs only the program tasks can run.
-        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+        if (!BDProgramasAusentes().isEmpty())
             return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("atualizacao"));
@@ -145,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(fTemp));
         if (!fBanco) {
             if (qstrcmp(QTest::currentTestFunction(), "executarPrograma") != 0)
-                QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
+                ORVA_BD_PROGRAMAS_EXIGIR();
             return;
         }
         // Each case starts from an empty database holding only the installed version.

@@ -1,3 +1,4 @@
+#include "UBDProgramasTeste.h"
 #include "UBDUtils.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
@@ -65,7 +66,7 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         // No INI: the built-in package password holds.
         TConfiguracao::ArquivoDefinir(fPasta.filePath(QStringLiteral("nenhum.ini")));
-        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+        if (!BDProgramasAusentes().isEmpty())
             return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("pacote"));
@@ -263,7 +264,7 @@ private slots:
         QFETCH(QString, Licenca);
         QFETCH(QString, Versao);
         if (!fBanco)
-            QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
+            ORVA_BD_PROGRAMAS_EXIGIR();
         fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS licenca; "
                                              "CREATE TABLE licenca (versao VARCHAR(20)); ") +
                                   Licenca,

@@ -1,4 +1,5 @@
 #include "UAtualizacao.h"
+#include "UBDProgramasTeste.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
@@ -128,7 +129,7 @@ private slots:
         TesteGravar(fIni, "[OrvaSuporte]\nChavesPacotes=" + fConfiavel.Publica.toUtf8() + '\n');
         TConfiguracao::ArquivoDefinir(fIni);
         // Opening a package asks the database for the installed version.
-        if (!TMariaDBTeste::ProgramasAusentes().isEmpty())
+        if (!BDProgramasAusentes().isEmpty())
             return;
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("hostil"));
@@ -139,7 +140,7 @@ private slots:
         // Only the signing tool's own cases run without the MySQL programs.
         const QByteArray Caso = QTest::currentTestFunction();
         if (!fBanco && Caso != "AssinarTarefaFora" && Caso != "SinalNoComando")
-            QSKIP(qPrintable(TMariaDBTeste::ProgramasAusentes()));
+            ORVA_BD_PROGRAMAS_EXIGIR();
         if (fBanco)
             fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, invasor, licenca; "
                                                  "CREATE TABLE licenca (versao VARCHAR(20)); "
