@@ -5,11 +5,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -149,6 +154,19 @@ QString Ativacao()
 }
 
 #ifdef Q_OS_WIN
+constexpr int SchtasksLimiteSegundos = 60;
+
+// From the system folder by its full name: a bare name is looked for beside the program and in
+// the current folder first.
+QString Schtasks()
+{
+    wchar_t Pasta[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(Pasta, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return QStringLiteral("schtasks.exe");
+    return QString::fromWCharArray(Pasta, int(n)) + QStringLiteral("\\schtasks.exe");
+}
+
 // The Task Scheduler's task, given as XML: Wine's schtasks and Windows' both register from
 // /XML, and the paths go as text, with no command line to quote. A missed run runs as soon
 // as the computer is on, as systemd's Persistent does.
@@ -220,18 +238,34 @@ TResultado TarefaWindows(const QTime *Hora, const QString &Programa, const QStri
                                  Tarefa,
                                  QStringLiteral("/F")};
     }
-    const TExecResultado Execucao =
-        TExecUtils::ExecuteAndWait(QStringLiteral("schtasks.exe"), Argumentos, QString(), false);
+    // A Task Scheduler service that never answers must not keep the page waiting for good.
+    TExecOpcoes Opcoes;
+    QElapsedTimer Relogio;
+    Relogio.start();
+    Opcoes.Andamento = [&Relogio] {
+        if (Relogio.hasExpired(qint64(SchtasksLimiteSegundos) * 1000))
+            throw EOrvaErro(QStringLiteral("o Agendador de Tarefas não respondeu em %1 segundos.")
+                                .arg(SchtasksLimiteSegundos));
+    };
+    TResultado r;
+    try {
+        const TExecResultado Execucao =
+            TExecUtils::ExecuteAndWait(Schtasks(), Argumentos, QString(), false, Opcoes);
+        r.Ativa = Execucao.Sucesso();
+        if (!r.Ativa)
+            r.Mensagem = QStringLiteral("O Agendador de Tarefas recusou o pedido: %1")
+                             .arg(Execucao.FalhaMensagem(QStringLiteral("schtasks.exe")));
+    } catch (const EOrvaErro &e) {
+        r.Mensagem =
+            QStringLiteral("Não foi possível usar o Agendador de Tarefas: %1").arg(e.Mensagem());
+    }
     if (!Arquivo.isEmpty())
         QFile::remove(Arquivo);
-    TResultado r;
-    r.Ativa = Execucao.Sucesso();
-    r.Mensagem = r.Ativa ? (Hora ? QStringLiteral("Backup agendado para todos os dias às %1 "
-                                                  "(Agendador de Tarefas: %2).")
-                                       .arg(Hora->toString(QStringLiteral("HH:mm")), Tarefa)
-                                 : QStringLiteral("O backup agendado foi removido."))
-                         : QStringLiteral("O Agendador de Tarefas recusou o pedido: %1")
-                               .arg(Execucao.FalhaMensagem(QStringLiteral("schtasks.exe")));
+    if (r.Ativa)
+        r.Mensagem = Hora ? QStringLiteral("Backup agendado para todos os dias às %1 "
+                                           "(Agendador de Tarefas: %2).")
+                                .arg(Hora->toString(QStringLiteral("HH:mm")), Tarefa)
+                          : QStringLiteral("O backup agendado foi removido.");
     return r;
 }
 #endif

@@ -200,9 +200,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(fDir.filePath(QStringLiteral("tmp"))));
 
         fBanco = std::make_unique<TMariaDBTeste>();
-        // The seed needs the MySQL client; without it only the cases that run no backup run.
-        if (!BDProgramasAusentes().isEmpty())
+        // The seed needs the MySQL client; without it only the cases that run no backup run,
+        // with a name the settings can hold.
+        if (!BDProgramasAusentes().isEmpty()) {
+            fBD = QStringLiteral("agendado_sem_programas");
             return;
+        }
         fBD = fBanco->BancoCriar(QStringLiteral("agendado"));
         fBanco->AdminExecutar(
             QStringLiteral("CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, "
@@ -224,7 +227,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (fBanco && !fBD.isEmpty())
+        if (fBanco && BDProgramasAusentes().isEmpty())
             fBanco->BancoRemover(fBD);
     }
 
@@ -373,7 +376,8 @@ private Q_SLOTS:
         QTest::newRow("INI ausente")
             << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"),
                            QStringLiteral("/nao/existe.ini"), QStringLiteral("--senhas-stdin")}
-            << QByteArray() << QByteArray() << "/nao/existe.ini não existe";
+            << QByteArray() << QByteArray()
+            << QDir::toNativeSeparators(QStringLiteral("/nao/existe.ini")) + " não existe";
         QTest::newRow("logins faltando")
             << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"), Ini,
                            QStringLiteral("--senhas-stdin")}
@@ -774,6 +778,9 @@ private Q_SLOTS:
     }
     void agendar()
     {
+#ifdef Q_OS_WIN
+        QSKIP("O agendamento do Windows (Agendador de Tarefas) é testado em tst_UAgendaWindows.");
+#endif
         QFETCH(bool, Systemctl);
         const QString Bin = fDir.filePath(QStringLiteral("bin"));
         const QString Chamadas = fDir.filePath(QStringLiteral("systemctl.log"));

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -17,6 +18,12 @@
 #include <QTableWidget>
 #include <QWidget>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <string>
+#endif
 
 TTesteRespostas::TTesteRespostas()
 {
@@ -79,21 +86,65 @@ void TTesteRespostas::ModaisFechar(bool Fechar)
         fModais.stop();
 }
 
+namespace {
+
+void AmbienteRepor(const char *Nome, const QByteArray &Valor)
+{
+    if (Valor.isEmpty())
+        qunsetenv(Nome);
+    else
+        qputenv(Nome, Valor);
+}
+
+#ifdef Q_OS_WIN
+// Windows (and Wine) take the desktop from the profile's shell folders, not the environment.
+const wchar_t PastasChave[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+QString DesktopPerfil()
+{
+    wchar_t Valor[MAX_PATH * 2] = {};
+    DWORD Tamanho = sizeof(Valor);
+    if (RegGetValueW(HKEY_CURRENT_USER, PastasChave, L"Desktop",
+                     RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, Valor,
+                     &Tamanho) != ERROR_SUCCESS)
+        qFatal("não foi possível ler a pasta da área de trabalho");
+    return QString::fromWCharArray(Valor);
+}
+
+void DesktopPerfilDefinir(const QString &Pasta)
+{
+    const std::wstring Nativo = QDir::toNativeSeparators(Pasta).toStdWString();
+    if (RegSetKeyValueW(HKEY_CURRENT_USER, PastasChave, L"Desktop", REG_EXPAND_SZ, Nativo.c_str(),
+                        DWORD((Nativo.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+        qFatal("não foi possível mudar a área de trabalho para %s", qPrintable(Pasta));
+}
+#endif
+
+} // namespace
+
 TTesteCasa::TTesteCasa(const QString &Pasta)
     : fHome(qgetenv("HOME")), fConfig(qgetenv("XDG_CONFIG_HOME"))
 {
     qputenv("HOME", QFile::encodeName(Pasta));
     // Without it the desktop's name comes from the real account's user-dirs.dirs.
     qunsetenv("XDG_CONFIG_HOME");
+#ifdef Q_OS_WIN
+    fPerfil = qgetenv("USERPROFILE");
+    fDesktop = DesktopPerfil();
+    qputenv("USERPROFILE", QFile::encodeName(QDir::toNativeSeparators(Pasta)));
+    DesktopPerfilDefinir(Pasta + QStringLiteral("/Desktop"));
+#endif
 }
 
 TTesteCasa::~TTesteCasa()
 {
-    qputenv("HOME", fHome);
-    if (fConfig.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", fConfig);
+    AmbienteRepor("HOME", fHome);
+    AmbienteRepor("XDG_CONFIG_HOME", fConfig);
+#ifdef Q_OS_WIN
+    AmbienteRepor("USERPROFILE", fPerfil);
+    DesktopPerfilDefinir(fDesktop);
+#endif
 }
 
 void TestePassosReiniciar(QWidget *Principal)

@@ -53,7 +53,8 @@ private:
     QTimer fModais;
 };
 
-// The user's home folder is Pasta while it lives (the desktop is then Pasta/Desktop).
+// The user's home folder is Pasta while it lives (the desktop is then Pasta/Desktop). On
+// Windows the profile's desktop folder is moved there too, and back.
 class TTesteCasa final
 {
 public:
@@ -65,6 +66,10 @@ public:
 private:
     QByteArray fHome;
     QByteArray fConfig;
+#ifdef Q_OS_WIN
+    QByteArray fPerfil;
+    QString fDesktop;
+#endif
 };
 
 // Fresh navigator and terminate flag for each test; Principal becomes the pages' owner.

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -312,14 +311,8 @@ private Q_SLOTS:
     {
         TTesteRespostas Respostas;
         const TTesteCasa Casa(fDir.filePath(QStringLiteral("casa")));
-#ifdef Q_OS_WIN
-        // Windows takes the desktop from the user's profile, not from the environment.
-        const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        QVERIFY2(QFileInfo(Desktop).isDir(), qPrintable(Desktop));
-#else
         const QString Desktop = fDir.filePath(QStringLiteral("casa/Desktop"));
         QVERIFY(QDir().mkpath(Desktop));
-#endif
         const QString A = fDir.filePath(QStringLiteral("mais/a.txt"));
         const QString B = fDir.filePath(QStringLiteral("mais/b.txt"));
         const QString Pasta = fDir.filePath(QStringLiteral("mais/pasta ção"));

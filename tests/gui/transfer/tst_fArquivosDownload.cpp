@@ -48,6 +48,29 @@ void Marcar(QTreeWidget *Grid, const QString &Categoria, const QString &Arquivo)
     qFatal("linha %s%s não encontrada", qPrintable(Categoria), qPrintable(Arquivo));
 }
 
+// A shell command run on the test server as the account, in its home: names Windows cannot
+// hold (CON, Docs beside docs) are made there, not through the client's file system.
+void ServidorExecutar(const QString &Comando)
+{
+    TLibSSH2 Ssh(TSSHDTeste::Host(), TSSHDTeste::Porta(), TSSHDTeste::Usuario(), QString(),
+                 TSSHDTeste::ClienteChave());
+    Ssh.Conectar();
+    int Codigo = -1;
+    qint64 Bytes = 0;
+    const QByteArray Saida = Ssh.Executar(Comando.toUtf8(), Codigo, Bytes);
+    if (Codigo != 0)
+        qFatal("comando no servidor falhou (%d): %s\n%s", Codigo, qPrintable(Comando),
+               Saida.constData());
+}
+
+void ServidorGravar(const QString &CaminhoRelativo, const QString &Conteudo)
+{
+    const QString Pasta = CaminhoRelativo.section(QLatin1Char('/'), 0, -2);
+    ServidorExecutar(QStringLiteral("mkdir -p %1 && printf %s %2 > %3")
+                         .arg(TLibSSH2::ShellAspas(Pasta), TLibSSH2::ShellAspas(Conteudo),
+                              TLibSSH2::ShellAspas(CaminhoRelativo)));
+}
+
 QString Separado(const QString &Pasta)
 {
     return QDir::toNativeSeparators(Pasta) + QDir::separator();
@@ -154,8 +177,7 @@ private slots:
         TPassos::PassoIncluir<TfrmArquivosDownload>();
         TPassos::PassoIncluir<TfrmProgressoDownload>();
         TPassos::PassoIncluir<TfrmTermino>();
-        for (const char *Pasta : {"entrega", "dados"})
-            QDir(TSSHDTeste::Home() + QLatin1Char('/') + QLatin1String(Pasta)).removeRecursively();
+        ServidorExecutar(QStringLiteral("rm -rf entrega dados"));
     }
 
     void cleanup()
@@ -170,9 +192,9 @@ private slots:
         TSSHDTeste::Gravar(QStringLiteral("entrega/a/um.txt"), "1");
         TSSHDTeste::Gravar(QStringLiteral("entrega/x.txt"), "x");
         TSSHDTeste::Gravar(QStringLiteral("dados/temp/r.zip"), "r");
-        TSSHDTeste::Gravar(QStringLiteral("dados/temp/Docs/Maior.txt"), "M");
-        TSSHDTeste::Gravar(QStringLiteral("dados/temp/docs/menor.txt"), "m");
-        TSSHDTeste::Gravar(QStringLiteral("dados/temp/docs/outro.txt"), "o");
+        ServidorGravar(QStringLiteral("dados/temp/Docs/Maior.txt"), QStringLiteral("M"));
+        ServidorGravar(QStringLiteral("dados/temp/docs/menor.txt"), QStringLiteral("m"));
+        ServidorGravar(QStringLiteral("dados/temp/docs/outro.txt"), QStringLiteral("o"));
 
         TfrmArquivosDownload *Navegador = NavegadorAbrir();
         QVERIFY(Navegador);
@@ -250,7 +272,7 @@ private slots:
                                     "x\\..\\..\\AppData\\Roaming\\Microsoft\\Windows\\Start "
                                     "Menu\\Programs\\Startup\\x.bat"};
         for (const QString &Nome : Invalidos)
-            TSSHDTeste::Gravar(QStringLiteral("entrega/") + Nome, "x");
+            ServidorGravar(QStringLiteral("entrega/") + Nome, QStringLiteral("x"));
         TSSHDTeste::Gravar(QStringLiteral("entrega/ok.txt"), "ok");
 
         TfrmArquivosDownload *Navegador = NavegadorAbrir();
