@@ -29,6 +29,7 @@ struct TJanelasEstado
 
     // Configuration.
     QPointer<QWidget> FormPrincipal;
+    TfrmPassoClass Opcoes; // the task choice page
     std::map<TTarefa, std::vector<TfrmPassoClass>> Tarefas;
     std::function<void(const QString &Mensagem)> Tratador;
     TDialogos::TMensagemGancho Mensagem;

@@ -44,7 +44,12 @@ public:
     // after it are walked again, each page shown again with what it holds where it can be
     // (TfrmPasso::Reutilizavel).
     static void Voltar(QWidget *Atual, TfrmPasso *Destino);
+    // Shows the task choice page, made by the class the program registered (OpcoesDefinir), and
+    // runs the rest of the wizard.
     static void OpcoesMostrar(TfrmPasso *Origem);
+    // The task choice page knows the tasks; the program registers it at start, as it registers
+    // the task table.
+    static void OpcoesDefinir(TfrmPassoClass Classe);
 
     // The main form owns every page.
     static QWidget *FormPrincipal();
