@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UMensagem.h"
-#include "UPassos.h"
+#include "UDialogosGanchos.h"
+#include "UPassoClasse.h"
 
 #include <QEventLoop>
 #include <QPointer>

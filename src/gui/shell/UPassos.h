@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UErro.h"
+#include "UPassoClasse.h"
 
 #include <QPointer>
 #include <QVector>
@@ -10,9 +11,6 @@
 #include <vector>
 
 class TfrmPasso;
-
-// A page class as the navigator keeps it: it makes a page of that class for an owner.
-using TfrmPassoClass = std::function<TfrmPasso *(QWidget *Dono)>;
 
 // The step navigator: the page classes of the chosen task, the pages made so far, the next step.
 class TPassos
