@@ -1,6 +1,6 @@
 #include "UAgenda.h"
 #include "UComandoBackup.h"
-#include "UComandos.h"
+#include "UComandosSaida.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "ULoginsSalvos.h"

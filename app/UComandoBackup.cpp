@@ -1,6 +1,6 @@
 #include "UComandoBackup.h"
 
-#include "UComandos.h"
+#include "UComandosSaida.h"
 #include "UConfiguracao.h"
 #include "UConsole.h"
 #include "UErro.h"

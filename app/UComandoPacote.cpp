@@ -2,7 +2,7 @@
 
 #include "UAssinatura.h"
 #include "UAtualizacao.h"
-#include "UComandos.h"
+#include "UComandosSaida.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "UPacote.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UCofre.h"
-#include "UComandos.h"
+#include "UComandosSaida.h"
 #include "UEstado.h"
 #include "UHistorico.h"
 #include "ULoginsSalvos.h"

@@ -42,6 +42,7 @@ void TarefasRegistrar()
     SoAtualizacao.insert(SoAtualizacao.end(), Atualizacao.begin(), Atualizacao.end());
     SoAtualizacao.push_back(Termino);
 
+    TPassos::OpcoesDefinir(TPassos::Classe<TfrmOpcoes>());
     TfrmOpcoes::TarefaDefinir(TTarefa::BackupAtualizacao, BackupAtualizacao);
     TfrmOpcoes::TarefaDefinir(TTarefa::Backup, SoBackup);
     TfrmOpcoes::TarefaDefinir(TTarefa::Atualizacao, SoAtualizacao);

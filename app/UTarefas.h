@@ -1,4 +1,4 @@
 #pragma once
 
-// Fills the task choice page's table: which page classes each task walks through.
+// Registers the task choice page and fills its table: which page classes each task walks through.
 void TarefasRegistrar();

@@ -31,7 +31,7 @@ struct TDumpConteudo
     QList<QPair<qint64, qint64>> Apagar;
 
     // Raises EOrvaErro (BackupInvalido, "linha N: why") for anything else, or when the file
-    // cannot be read; EOrvaCancelado when stopped.
+    // cannot be read; EOrvaCancelado when stopped. Defined with its checker (UConferenteSql.cpp).
     static TDumpConteudo Ler(const QString &Arquivo, const TDumpAlvo &Alvo);
     // Blanks the ranges of Apagar in the file, so it only touches the database it is fed into.
     void Ajustar(const QString &Arquivo) const;

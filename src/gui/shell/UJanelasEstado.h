@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UMensagem.h"
-#include "UPassos.h"
+#include "UDialogosGanchos.h"
+#include "UPassoClasse.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -29,6 +29,7 @@ struct TJanelasEstado
 
     // Configuration.
     QPointer<QWidget> FormPrincipal;
+    TfrmPassoClass Opcoes; // the task choice page
     std::map<TTarefa, std::vector<TfrmPassoClass>> Tarefas;
     std::function<void(const QString &Mensagem)> Tratador;
     TDialogos::TMensagemGancho Mensagem;

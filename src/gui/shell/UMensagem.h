@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UDialogosGanchos.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,14 +32,6 @@ int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags);
 
 // Seams: tests replace what would wait for a person or start another program.
 namespace TDialogos {
-using TMensagemGancho = std::function<int(const QString &Texto, const QString &Titulo, int Flags)>;
-using TArquivoGancho =
-    std::function<QString(const QString &Titulo, const QString &Filtro, const QString &Inicial)>;
-// Inicial: the folder the dialog starts in.
-using TArquivosGancho = std::function<QStringList(const QString &Titulo, const QString &Inicial)>;
-using TPastaEscolhaGancho = std::function<QString(const QString &Titulo, const QString &Inicial)>;
-using TPastaGancho = std::function<bool(const QString &Arquivo)>;
-
 void MensagemGanchoDefinir(TMensagemGancho Gancho);
 void ArquivoAbrirGanchoDefinir(TArquivoGancho Gancho);
 void ArquivoSalvarGanchoDefinir(TArquivoGancho Gancho);

@@ -2,7 +2,6 @@
 
 #include "UAplicacao.h"
 #include "UJanelasEstado.h"
-#include "fOpcoes.h"
 #include "fPasso.h"
 
 namespace {
@@ -66,11 +65,18 @@ void TPassos::Voltar(QWidget *Atual, TfrmPasso *Destino)
 void TPassos::OpcoesMostrar(TfrmPasso *Origem)
 {
     Q_UNUSED(Origem)
-    auto *Opcoes = new TfrmOpcoes(Estado().FormPrincipal);
+    if (!Estado().Opcoes)
+        throw EOrvaErro(QStringLiteral("Página de escolha da tarefa não registrada"));
+    TfrmPasso *Opcoes = Estado().Opcoes(Estado().FormPrincipal);
     Opcoes->setWindowModality(Qt::ApplicationModal);
     Opcoes->show();
     // The rest of the wizard runs inside this loop; it ends when the program is told to end.
     TAplicacao::LacoExecutar();
+}
+
+void TPassos::OpcoesDefinir(TfrmPassoClass Classe)
+{
+    Estado().Opcoes = std::move(Classe);
 }
 
 QWidget *TPassos::FormPrincipal()

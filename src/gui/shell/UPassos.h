@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UErro.h"
+#include "UPassoClasse.h"
 
 #include <QPointer>
 #include <QVector>
@@ -10,9 +11,6 @@
 #include <vector>
 
 class TfrmPasso;
-
-// A page class as the navigator keeps it: it makes a page of that class for an owner.
-using TfrmPassoClass = std::function<TfrmPasso *(QWidget *Dono)>;
 
 // The step navigator: the page classes of the chosen task, the pages made so far, the next step.
 class TPassos
@@ -44,7 +42,12 @@ public:
     // after it are walked again, each page shown again with what it holds where it can be
     // (TfrmPasso::Reutilizavel).
     static void Voltar(QWidget *Atual, TfrmPasso *Destino);
+    // Shows the task choice page, made by the class the program registered (OpcoesDefinir), and
+    // runs the rest of the wizard.
     static void OpcoesMostrar(TfrmPasso *Origem);
+    // The task choice page knows the tasks; the program registers it at start, as it registers
+    // the task table.
+    static void OpcoesDefinir(TfrmPassoClass Classe);
 
     // The main form owns every page.
     static QWidget *FormPrincipal();

@@ -34,7 +34,8 @@ void TfrmProgressoAtualizacao::Executar()
     ExecutarUmaVez(QStringLiteral("As atualizações foram executadas com sucesso!"), [this] {
         TfrmLoginBD *Login = TPassos::PassoObter<TfrmLoginBD>();
         TfrmTarefas *Tarefas = TPassos::PassoObter<TfrmTarefas>();
-        Tarefas->Atualizar(Login->BDUsuario(), this);
+        Tarefas->Atualizar(Login->BDUsuario(), this,
+                           [this](const QString &Arquivo) { CopiaMostrar(Arquivo); });
     });
 }
 

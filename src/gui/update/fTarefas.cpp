@@ -11,7 +11,6 @@
 #include "URelatoPagina.h"
 #include "fLoginBD.h"
 #include "fProgresso.h"
-#include "fProgressoAtualizacao.h"
 
 TfrmTarefas::TfrmTarefas(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmTarefas>())
 {
@@ -71,7 +70,8 @@ QStringList TfrmTarefas::Tarefas() const
     return TPacote::LinhasSeparar(ui->memTarefas->toPlainText());
 }
 
-void TfrmTarefas::Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgresso)
+void TfrmTarefas::Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgresso,
+                            std::function<void(const QString &Arquivo)> CopiaPronta)
 {
     const QStringList Linhas = Tarefas();
     frmProgresso->NumeroPassos(int(Linhas.size()));
@@ -82,9 +82,6 @@ void TfrmTarefas::Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgres
     // In "Backup e atualização" the backup's own dump holds the database as it was; only the
     // backup run records one before this page's run.
     Copia.Arquivo = TEstado::DumpNome();
-    Copia.Pronta = [frmProgresso](const QString &Arquivo) {
-        if (auto *Pagina = qobject_cast<TfrmProgressoAtualizacao *>(frmProgresso))
-            Pagina->CopiaMostrar(Arquivo);
-    };
+    Copia.Pronta = std::move(CopiaPronta);
     TAtualizacao::Executar(fPacote, Linhas, Usuario, Perguntas, Relato, Copia);
 }

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TBDUsuario;
@@ -29,8 +30,10 @@ public:
     void PacoteAbrir(const QString &ArquivoNome);
     // Installed version from the database; also kept as Versao().
     QString VersaoObter(const TBDUsuario &Usuario);
-    // Runs every line of the list as it stands now, in order, reporting to frmProgresso.
-    void Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgresso);
+    // Runs every line of the list as it stands now, in order, reporting to frmProgresso;
+    // CopiaPronta is told where the copy of the database the run falls back on is.
+    void Atualizar(const TBDUsuario &Usuario, TfrmProgresso *frmProgresso,
+                   std::function<void(const QString &Arquivo)> CopiaPronta);
 
     // The list as the user left it.
     QStringList Tarefas() const;

@@ -276,6 +276,7 @@ private Q_SLOTS:
         for (TTarefa Tarefa : {TTarefa::BackupAtualizacao, TTarefa::Backup, TTarefa::Atualizacao,
                                TTarefa::ArquivosDownload, TTarefa::Upload})
             TfrmOpcoes::TarefaDefinir(Tarefa, {TPassos::Classe<TfrmTermino>()});
+        TPassos::OpcoesDefinir(TPassos::Classe<TfrmOpcoes>());
         auto *Inicio = new TfrmInicio(fPrincipal.get());
         Inicio->show();
         QStringList Visto;
