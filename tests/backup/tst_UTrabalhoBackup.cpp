@@ -84,18 +84,15 @@ private Q_SLOTS:
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("trabalho"));
         fBanco->AdminExecutar(
-            QStringLiteral(
-                "CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, nome VARCHAR(80), "
-                "saldo DECIMAL(12,2)) ENGINE=InnoDB;"
-                "INSERT INTO cliente (nome, saldo) VALUES ('Açougue São João', 10.50), "
-                "('Padaria \"Pão\"', -3.25), ('O''Brien', 0);"
-                "CREATE TABLE pedido (id INT PRIMARY KEY, cliente_id INT, obs TEXT, "
-                "FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB;"
-                "INSERT INTO pedido VALUES (1, 1, 'linha1\\nlinha2'), (2, 2, NULL);"
-                "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
-                "CREATE TRIGGER pedido_log AFTER INSERT ON pedido FOR EACH ROW "
-                "INSERT INTO log VALUES (CONCAT('pedido ', NEW.id));"
-                "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"),
+            ClientesSql() +
+                QStringLiteral(
+                    "CREATE TABLE pedido (id INT PRIMARY KEY, cliente_id INT, obs TEXT, "
+                    "FOREIGN KEY (cliente_id) REFERENCES cliente(id)) ENGINE=InnoDB;"
+                    "INSERT INTO pedido VALUES (1, 1, 'linha1\\nlinha2'), (2, 2, NULL);"
+                    "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
+                    "CREATE TRIGGER pedido_log AFTER INSERT ON pedido FOR EACH ROW "
+                    "INSERT INTO log VALUES (CONCAT('pedido ', NEW.id));"
+                    "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"),
             fBD);
 
         fArquivo = fDir.filePath(QStringLiteral("extras/contrato assinado.pdf"));
@@ -276,8 +273,7 @@ private Q_SLOTS:
         QString SenhaBD = fBanco->Senha();
         TBackupUsuario Conta = Servidor();
         // A second server whose sha512sum reports another digest; its key is accepted.
-        std::unique_ptr<QTemporaryDir> Falso;
-        std::unique_ptr<TSSHDExtra> Extra;
+        std::unique_ptr<TSSHDFalso> Falso;
         if (Caso == QLatin1String("banco")) {
             SenhaBD = QStringLiteral("errada");
         } else if (Caso == QLatin1String("senha")) {
@@ -286,18 +282,8 @@ private Q_SLOTS:
             Conta = Servidor(QString::number(TestePortaFechada()));
         } else {
             SSHD_EXTRA_EXIGIR();
-            Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
-                                                    QStringLiteral("/falso-XXXXXX"));
-            QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));
-            QVERIFY(Programa.open(QIODevice::WriteOnly));
-            Programa.write("#!/bin/sh\necho \"$(printf '0%.0s' $(seq 128))  $1\"\n");
-            Programa.close();
-            Programa.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                    QFile::ExeOther);
-            TSSHDTeste::Possuir(Falso->path());
-            Extra = std::make_unique<TSSHDExtra>(
-                QStringList{QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso->path())});
-            Conta = Servidor(QString::number(Extra->Porta()));
+            Falso = std::make_unique<TSSHDFalso>(QStringLiteral("sha512sum"), Sha512Errado);
+            Conta = Servidor(QString::number(Falso->Porta()));
         }
         const QStringList NoServidor = Itens(Remoto());
 

@@ -21,7 +21,8 @@ private:
         TesteGravar(Arquivo, Sql);
         TDumpAlvo Alvo;
         Alvo.Destino = QStringLiteral("alvo");
-        Alvo.Outros = {QStringLiteral("outro"), QStringLiteral("orig"), QStringLiteral("mysql")};
+        Alvo.Outros = {QStringLiteral("outro"), QStringLiteral("orig"), QStringLiteral("mysql"),
+                       QStringLiteral("a`b"), QStringLiteral("ação")};
         try {
             const TDumpConteudo Lido = TDumpConteudo::Ler(Arquivo, Alvo);
             if (Conteudo)
@@ -260,6 +261,153 @@ private Q_SLOTS:
             QCOMPARE(Motivo, QString());
         else
             QVERIFY2(Motivo.startsWith(Esperado), qPrintable(Motivo));
+    }
+
+    // Reaching another database (USE, CREATE/DROP/ALTER DATABASE, qualified names) in the
+    // spellings a fuzzer tries; the same words in texts and comments are data, not statements.
+    void outrosBancos_data()
+    {
+        QTest::addColumn<QByteArray>("Sql");
+        QTest::addColumn<QString>("Esperado"); // "" taken, else "linha N"
+        QTest::addColumn<int>("Apagar");       // names to blank when taken
+        const QByteArray C = "-- Host: localhost    Database: orig\n";
+        QTest::newRow("dump simples")
+            << C + "CREATE TABLE `t` (a INT);\nINSERT INTO `t` VALUES (1);\nCOMMIT;\n"
+            << "" << 0;
+        // Texts: the words are data.
+        QTest::newRow("USE num texto") << C + "INSERT INTO t VALUES ('USE outro;');\n"
+                                       << "" << 0;
+        QTest::newRow("DROP DATABASE em textos")
+            << C + "INSERT INTO t VALUES (\"x\"), ('DROP DATABASE outro; CREATE DATABASE x');\n"
+            << "" << 0;
+        QTest::newRow("versionado num texto") << C + "INSERT INTO t VALUES ('/*!USE outro*/');\n"
+                                              << "" << 0;
+        QTest::newRow("nome qualificado num texto")
+            << C + "INSERT INTO t VALUES ('outro.t'), ('`outro`.t');\n"
+            << "" << 0;
+        QTest::newRow("USE num texto de visão") << C + "CREATE VIEW v AS SELECT 'USE outro' AS a;\n"
+                                                << "" << 0;
+        // The restore's session has no ANSI_QUOTES: "outro" is a text, not a name.
+        QTest::newRow("aspas duplas são texto") << C + "INSERT INTO \"outro\".t VALUES (1);\n"
+                                                << "" << 0;
+        // Comments that are only comments.
+        QTest::newRow("-- no começo") << C + "-- USE outro;\nCOMMIT;\n"
+                                      << "" << 0;
+        QTest::newRow("# no começo") << C + "# DROP DATABASE outro;\nCOMMIT;\n"
+                                     << "" << 0;
+        QTest::newRow("# no fim") << C + "COMMIT; # USE outro\n"
+                                  << "" << 0;
+        QTest::newRow("-- no fim") << C + "COMMIT; -- CREATE DATABASE x\n"
+                                   << "" << 0;
+        QTest::newRow("-- e tabulação") << C + "COMMIT; --\tUSE outro\n"
+                                        << "" << 0;
+        QTest::newRow("bloco de várias linhas")
+            << C + "/* USE outro;\nDROP DATABASE outro; */\nCOMMIT;\n"
+            << "" << 0;
+        QTest::newRow("USE INDEX partido em linhas")
+            << C + "CREATE DEFINER=`a`@`%` PROCEDURE p() SELECT * FROM t USE\nINDEX (i);\n"
+            << "" << 0;
+        // The dump tool's ALTER DATABASE of its own database: taken, its name to be blanked.
+        QTest::newRow("ALTER DATABASE do original")
+            << C + "ALTER DATABASE `orig` CHARACTER SET latin1 COLLATE latin1_swedish_ci ;\n"
+            << "" << 1;
+        QTest::newRow("ALTER SCHEMA do alvo")
+            << C + "ALTER SCHEMA alvo DEFAULT CHARACTER SET = utf8mb4;\n"
+            << "" << 1;
+        QTest::newRow("ALTER DATABASE sem nome") << C + "ALTER DATABASE CHARACTER SET latin1;\n"
+                                                 << "" << 0;
+        QTest::newRow("ALTER DATABASE em linhas e caixas")
+            << C + "alter\n  database\n\t`ORIG`\ncharacter set latin1;\n"
+            << "" << 1;
+        QTest::newRow("ALTER DATABASE do banco que o cabeçalho diz")
+            << QByteArray("-- Host: x    Database: outro\n"
+                          "ALTER DATABASE outro CHARACTER SET latin1;\n")
+            << "" << 1;
+        // USE in every spelling.
+        QTest::newRow("USE com crases") << C + "USE `outro`;\n"
+                                        << "linha 2" << 0;
+        QTest::newRow("USE com crase dobrada") << C + "USE `a``b`;\n"
+                                               << "linha 2" << 0;
+        QTest::newRow("USE partido em linhas") << C + "COMMIT;\nUSE\n\n  outro\n;\n"
+                                               << "linha 3" << 0;
+        QTest::newRow("uSe com tabulações") << C + "\tuSe\toutro;\n"
+                                            << "linha 2" << 0;
+        QTest::newRow("USE após comentário") << C + "/* x */ USE outro;\n"
+                                             << "linha 2" << 0;
+        QTest::newRow("/*!USE sem versão") << C + "/*!USE outro*/;\n"
+                                           << "linha 2" << 0;
+        QTest::newRow("USE versionado do MariaDB") << C + "/*M!100000 USE outro */;\n"
+                                                   << "linha 2" << 0;
+        QTest::newRow("--USE no meio da linha") << C + "COMMIT; --USE outro\n"
+                                                << "linha 2" << 0;
+        // CREATE and DROP DATABASE.
+        QTest::newRow("CREATE DATABASE como o dump escreve")
+            << C + "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `outro` /*!40100 DEFAULT CHARACTER "
+                   "SET utf8mb4 */;\n"
+            << "linha 2" << 0;
+        QTest::newRow("CREATE SCHEMA") << C + "CREATE SCHEMA novo;\n"
+                                       << "linha 2" << 0;
+        QTest::newRow("CREATE OR REPLACE DATABASE") << C + "CREATE OR REPLACE DATABASE alvo;\n"
+                                                    << "linha 2" << 0;
+        QTest::newRow("CREATE DATABASE partido") << C + "CREATE\n\n   DATABASE\nx;\n"
+                                                 << "linha 4" << 0;
+        QTest::newRow("DROP DATABASE IF EXISTS") << C + "DROP DATABASE IF EXISTS `outro`;\n"
+                                                 << "linha 2" << 0;
+        QTest::newRow("DROP DATABASE versionado") << C + "/*!40000 DROP DATABASE `outro` */;\n"
+                                                  << "linha 2" << 0;
+        QTest::newRow("dRoP dAtAbAsE") << C + "dRoP\tdAtAbAsE outro;\n"
+                                       << "linha 2" << 0;
+        QTest::newRow("DROP /* */ SCHEMA") << C + "DROP /* x */ SCHEMA outro;\n"
+                                           << "linha 2" << 0;
+        QTest::newRow("DATABASE versionado após DROP") << C + "DROP /*!40000 DATABASE */ outro;\n"
+                                                       << "linha 2" << 0;
+        // ALTER DATABASE of another.
+        QTest::newRow("ALTER DATABASE de outro entre crases")
+            << C + "ALTER DATABASE `Outro` CHARACTER SET latin1;\n"
+            << "linha 2" << 0;
+        QTest::newRow("ALTER SCHEMA versionado de outro")
+            << C + "/*!40000 ALTER SCHEMA outro CHARACTER SET latin1 */;\n"
+            << "linha 2" << 0;
+        QTest::newRow("ALTER DATABASE num corpo")
+            << C + "CREATE DEFINER=`a`@`%` PROCEDURE p() ALTER DATABASE orig CHARACTER SET "
+                   "latin1;\n"
+            << "linha 2" << 0;
+        // Names qualified with another database.
+        QTest::newRow("crase dobrada no banco") << C + "INSERT INTO `a``b`.t VALUES (1);\n"
+                                                << "linha 2" << 0;
+        QTest::newRow("OUTRO em maiúsculas") << C + "INSERT INTO OUTRO.t VALUES (1);\n"
+                                             << "linha 2" << 0;
+        QTest::newRow("AÇÃO em maiúsculas") << C + "INSERT INTO `AÇÃO`.t VALUES (1);\n"
+                                            << "linha 2" << 0;
+        QTest::newRow("qualificado em linhas") << C + "INSERT INTO outro\n.\nt VALUES (1);\n"
+                                               << "linha 2" << 0;
+        QTest::newRow("qualificador versionado")
+            << C + "INSERT INTO /*!40000 outro.*/t VALUES (1);\n"
+            << "linha 2" << 0;
+        QTest::newRow("RENAME para outro") << C + "RENAME TABLE t TO outro.t;\n"
+                                           << "linha 2" << 0;
+        QTest::newRow("CREATE TABLE LIKE de outro") << C + "CREATE TABLE t LIKE `outro`.`t`;\n"
+                                                    << "linha 2" << 0;
+    }
+    void outrosBancos()
+    {
+        QFETCH(QByteArray, Sql);
+        QFETCH(QString, Esperado);
+        QFETCH(int, Apagar);
+        TDumpConteudo Conteudo;
+        const QString Motivo = Ler(Sql, &Conteudo);
+        if (!Esperado.isEmpty()) {
+            QVERIFY2(Motivo.startsWith(Esperado), qPrintable(Motivo));
+            return;
+        }
+        QCOMPARE(Motivo, QString());
+        QCOMPARE(Conteudo.Apagar.size(), Apagar);
+        // What is blanked is the name itself, so the statement then changes the current one.
+        for (const auto &[Inicio, Fim] : std::as_const(Conteudo.Apagar)) {
+            const QByteArray Nome = Sql.mid(Inicio, Fim - Inicio).toLower();
+            QVERIFY2(Nome == "`orig`" || Nome == "orig" || Nome == "alvo" || Nome == "outro",
+                     Nome.constData());
+        }
     }
 
     // What the statements declare, from a dump as the dump tool writes it; ALTER DATABASE of

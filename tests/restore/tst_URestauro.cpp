@@ -90,20 +90,17 @@ private Q_SLOTS:
         // Objects owned by root (another account than the one restoring), a view, every kind
         // of routine, and enough rows that a cut link falls in the middle of the copy.
         fBanco->AdminExecutar(
-            QStringLiteral(
-                "CREATE TABLE cliente (id INT PRIMARY KEY AUTO_INCREMENT, nome VARCHAR(80), "
-                "saldo DECIMAL(12,2)) ENGINE=InnoDB;"
-                "INSERT INTO cliente (nome, saldo) VALUES ('Açougue São João', 10.50), "
-                "('Padaria \"Pão\"', -3.25), ('O''Brien', 0);"
-                "CREATE TABLE `nota fiscal` (id INT PRIMARY KEY, texto LONGTEXT) ENGINE=InnoDB;"
-                "INSERT INTO `nota fiscal` SELECT seq, SHA2(RAND(seq), 512) FROM seq_1_to_6000;"
-                "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
-                "CREATE VIEW devedores AS SELECT nome FROM cliente WHERE saldo < 0;"
-                "CREATE TRIGGER cliente_log AFTER INSERT ON cliente FOR EACH ROW "
-                "INSERT INTO log VALUES (CONCAT('cliente ', NEW.id));"
-                "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"
-                "CREATE PROCEDURE limpar() DELETE FROM log;"
-                "CREATE EVENT arquivar ON SCHEDULE EVERY 1 DAY DO DELETE FROM log;"),
+            ClientesSql() +
+                QStringLiteral(
+                    "CREATE TABLE `nota fiscal` (id INT PRIMARY KEY, texto LONGTEXT) ENGINE=InnoDB;"
+                    "INSERT INTO `nota fiscal` SELECT seq, SHA2(RAND(seq), 512) FROM seq_1_to_6000;"
+                    "CREATE TABLE log (msg VARCHAR(200)) ENGINE=MyISAM;"
+                    "CREATE VIEW devedores AS SELECT nome FROM cliente WHERE saldo < 0;"
+                    "CREATE TRIGGER cliente_log AFTER INSERT ON cliente FOR EACH ROW "
+                    "INSERT INTO log VALUES (CONCAT('cliente ', NEW.id));"
+                    "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"
+                    "CREATE PROCEDURE limpar() DELETE FROM log;"
+                    "CREATE EVENT arquivar ON SCHEDULE EVERY 1 DAY DO DELETE FROM log;"),
             fBD);
         // Made while the database had another character set: the dump switches the database
         // named in its header around it.

@@ -205,15 +205,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, Falso);
         QFETCH(bool, Aceito);
         SSHD_EXTRA_EXIGIR();
-        QTemporaryDir Pasta(TSSHDTeste::Home() + QStringLiteral("/falso-XXXXXX"));
-        QFile Programa(Pasta.filePath(QStringLiteral("sha512sum")));
-        QVERIFY(Programa.open(QIODevice::WriteOnly));
-        Programa.write("#!/bin/sh\n" + Falso + "\n");
-        Programa.close();
-        Programa.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                QFile::ExeOther);
-        TSSHDTeste::Possuir(Pasta.path());
-        TSSHDExtra Servidor({QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Pasta.path())});
+        TSSHDFalso Servidor(QStringLiteral("sha512sum"), Falso);
 
         const QString Local = fDir.filePath(QStringLiteral("prova.bin"));
         TesteGravar(Local, TesteAleatorio(200000));

@@ -544,16 +544,10 @@ private slots:
         QFETCH(QByteArray, Envio);
         QFETCH(QString, Mensagem);
         SSHD_EXTRA_EXIGIR();
-        QTemporaryDir Falso(TSSHDTeste::Home() + QStringLiteral("/falso-XXXXXX"));
-        QFile Scp(Falso.filePath(QStringLiteral("scp")));
-        QVERIFY(Scp.open(QIODevice::WriteOnly));
-        Scp.write("#!/bin/sh\nr() { dd bs=1 count=1 status=none >/dev/null; }\n"
-                  "r; printf 'T1 0 1 0\\n'; r; printf 'C0644 1000 arquivo\\n'; r; " +
-                  Envio + "\n");
-        Scp.close();
-        Scp.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-        TSSHDTeste::Possuir(Falso.path());
-        TSSHDExtra Servidor({QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso.path())});
+        TSSHDFalso Servidor(QStringLiteral("scp"),
+                            "r() { dd bs=1 count=1 status=none >/dev/null; }\n"
+                            "r; printf 'T1 0 1 0\\n'; r; printf 'C0644 1000 arquivo\\n'; r; " +
+                                Envio);
         auto Ssh = Cliente(Servidor.Porta(), [](const TChaveHost &) { return true; });
         Ssh->Conectar();
         const QString Destino = fDir.filePath(QStringLiteral("curto.bin"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "U7Zip.h"
+#include "UTesteBase.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -53,4 +54,16 @@ inline bool PacoteCriar(const QString &Arquivo, const TPacoteConteudo &Conteudo,
     Zip.closeWriteChannel();
     return Zip.waitForFinished(30000) && Zip.exitStatus() == QProcess::NormalExit &&
            Zip.exitCode() == 0;
+}
+
+// A 7z of one file Nome holding Conteudo, made by the program's own packing, as bytes: remote
+// content as the server's account sees it.
+inline QByteArray Arquivo7z(const QString &Nome, const QByteArray &Conteudo,
+                            const QString &Senha = QString())
+{
+    QTemporaryDir Pasta;
+    const QString Dentro = Pasta.filePath(Nome);
+    TesteGravar(Dentro, Conteudo);
+    T7Zip().Compactar(Dentro, Pasta.filePath(QStringLiteral("a.7z")), Senha);
+    return TesteLer(Pasta.filePath(QStringLiteral("a.7z")));
 }

@@ -115,6 +115,15 @@ std::unique_ptr<TTransferenciaRelato> TRelatoTeste::TransferenciaIniciar(const Q
     return std::make_unique<TCopiaTeste>(*this);
 }
 
+bool TesteTemporariaDefinir(const QString &Pasta)
+{
+    qputenv("TMPDIR", QFile::encodeName(Pasta));
+#ifdef Q_OS_WIN
+    qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(Pasta)));
+#endif
+    return QDir().mkpath(Pasta);
+}
+
 int TestePortaFechada()
 {
     SocketsIniciar();

@@ -17,6 +17,9 @@
 QByteArray TesteLer(const QString &Caminho); // "<ausente>" when it cannot be read
 void TesteGravar(const QString &Caminho, const QByteArray &Conteudo); // folders made as needed
 QByteArray TesteAleatorio(qsizetype Tamanho);
+// Makes Pasta (created) the temporary folder of this process and of the programs it starts:
+// TMPDIR, and TMP for Windows. False when it cannot be made.
+bool TesteTemporariaDefinir(const QString &Pasta);
 // A loopback port nobody listens on: connections to it are refused.
 int TestePortaFechada();
 

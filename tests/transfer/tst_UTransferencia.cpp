@@ -3,6 +3,7 @@
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UExecUtils.h"
+#include "UPacoteTeste.h"
 #include "UProxyTeste.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
@@ -76,17 +77,6 @@ private:
     QString fTemp; // the run's private folder, where temp.7z is made
     TPerguntasTeste fPerguntas;
     TRelatoTeste fRelato;
-
-    // Remote content as the server's account sees it, for a 7z made here.
-    static QByteArray Arquivo7z(const QString &Nome, const QByteArray &Conteudo,
-                                const QString &Senha = QString())
-    {
-        QTemporaryDir Pasta;
-        const QString Dentro = Pasta.filePath(Nome);
-        TesteGravar(Dentro, Conteudo);
-        T7Zip().Compactar(Dentro, Pasta.filePath(QStringLiteral("a.7z")), Senha);
-        return TesteLer(Pasta.filePath(QStringLiteral("a.7z")));
-    }
 
     static QString Home(const QString &Caminho)
     {
@@ -535,21 +525,11 @@ private Q_SLOTS:
         if (Caso == QLatin1String("temp"))
             TesteGravar(fTemp + QStringLiteral("/temp.7z/x"), "x");
         // A second server whose sha512sum reports another digest; its key is accepted.
-        std::unique_ptr<QTemporaryDir> Falso;
-        std::unique_ptr<TSSHDExtra> Extra;
+        std::unique_ptr<TSSHDFalso> Falso;
         if (Caso == QLatin1String("prova")) {
             SSHD_EXTRA_EXIGIR();
-            Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
-                                                    QStringLiteral("/falso-XXXXXX"));
-            TesteGravar(Falso->filePath(QStringLiteral("sha512sum")),
-                        "#!/bin/sh\necho \"$(printf '0%.0s' $(seq 128))  $1\"\n");
-            QFile::setPermissions(Falso->filePath(QStringLiteral("sha512sum")),
-                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                      QFile::ExeOther);
-            TSSHDTeste::Possuir(Falso->path());
-            Extra = std::make_unique<TSSHDExtra>(
-                QStringList{QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso->path())});
-            Usuario = Conta(Extra->Porta());
+            Falso = std::make_unique<TSSHDFalso>(QStringLiteral("sha512sum"), Sha512Errado);
+            Usuario = Conta(Falso->Porta());
         }
 
         QString Nuvem = QStringLiteral("<nada>");

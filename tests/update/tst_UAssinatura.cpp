@@ -53,13 +53,6 @@ private:
 
     void IniGravar(const QByteArray &Linhas) { TesteGravar(fIni, "[OrvaSuporte]\n" + Linhas); }
 
-    bool TabelaExiste(const QString &Tabela)
-    {
-        return !fBanco->AdminExecutar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Tabela), fBD)
-                    .trimmed()
-                    .isEmpty();
-    }
-
     // What the update left: package folders in the user's private folder, anything at all in
     // the temporary one.
     QString Sobras() const
@@ -76,13 +69,7 @@ private slots:
     {
         QVERIFY(fPasta.isValid());
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
-        QVERIFY(QDir().mkpath(fTemp));
-        qputenv("TMPDIR", QFile::encodeName(fTemp));
-#ifdef Q_OS_WIN
-        // Windows' temporary folder comes from TMP.
-        QDir().mkpath(fTemp);
-        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(fTemp)));
-#endif
+        QVERIFY(TesteTemporariaDefinir(fTemp));
         // The user's private folder; the program run by the tests inherits it.
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fConfiavel = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
@@ -103,11 +90,10 @@ private slots:
         const QByteArray Caso = QTest::currentTestFunction();
         if (!fBanco && Caso != "FerramentaVerificar" && Caso != "FormatoDaLista")
             ORVA_BD_PROGRAMAS_EXIGIR();
-        if (fBanco)
-            fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, velha, licenca; "
-                                                 "CREATE TABLE licenca (versao VARCHAR(20)); "
-                                                 "INSERT INTO licenca VALUES ('4.0.2');"),
-                                  fBD);
+        if (fBanco) {
+            fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, velha;"), fBD);
+            fBanco->LicencaDefinir(QStringLiteral("('4.0.2')"), fBD);
+        }
         TEstado::Redefinir();
         QDir(fTemp).removeRecursively();
         QDir().mkpath(fTemp);
@@ -293,7 +279,7 @@ private slots:
         QVERIFY(Perguntas.ConfirmacoesPedidas.isEmpty());
         QVERIFY(Parcial.isEmpty());
         QCOMPARE(Sobras(), QString());
-        QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("assinada"), fBD));
     }
 
     // A package made before signing: a warning naming the risk, opened only on a yes; refused
@@ -483,7 +469,7 @@ private slots:
                  qPrintable(Mensagem));
         QCOMPARE(Copias, QStringList{Copia.Arquivo});
         QCOMPARE(Sobras(), QString());
-        QVERIFY(TabelaExiste(QStringLiteral("assinada")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("assinada"), fBD));
     }
 };
 

@@ -60,22 +60,6 @@ private:
         return Nome;
     }
 
-    void LicencaDefinir(const QString &Valores)
-    {
-        fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS licenca; "
-                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
-                                             "INSERT INTO licenca VALUES ") +
-                                  Valores + QLatin1Char(';'),
-                              fBD);
-    }
-
-    bool TabelaExiste(const QString &Tabela)
-    {
-        return !fBanco->AdminExecutar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Tabela), fBD)
-                    .trimmed()
-                    .isEmpty();
-    }
-
     QString Colunas(const QString &Tabela)
     {
         return fBanco
@@ -120,12 +104,7 @@ private Q_SLOTS:
     {
         QVERIFY(fPasta.isValid());
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
-        qputenv("TMPDIR", QFile::encodeName(fTemp));
-#ifdef Q_OS_WIN
-        // Windows' temporary folder comes from TMP.
-        QDir().mkpath(fTemp);
-        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(fTemp)));
-#endif
+        QVERIFY(TesteTemporariaDefinir(fTemp));
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         // Opening a package asks the database for the installed version: without the MySQL
         // programs only the program tasks can run.
@@ -188,7 +167,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, Manifesto);
         QFETCH(QString, Versao);
         QFETCH(QString, Lista);
-        LicencaDefinir(QStringLiteral("('%1')").arg(Versao));
+        fBanco->LicencaDefinir(QStringLiteral("('%1')").arg(Versao), fBD);
         const TAtualizacao::TPacoteAberto Aberto = *TAtualizacao::Abrir(
             Pacote({{"manifesto.txt", Manifesto}, {"tabelas.sql", "SELECT 1;\n"}}),
             fBanco->Login(fBD), fPerguntas);
@@ -245,7 +224,7 @@ private Q_SLOTS:
         else
             Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}});
         if (Caso == QLatin1String("licenca"))
-            LicencaDefinir(QStringLiteral("('4.0.2'), ('4.0.3')"));
+            fBanco->LicencaDefinir(QStringLiteral("('4.0.2'), ('4.0.3')"), fBD);
         if (Caso == QLatin1String("login"))
             Login = TBDUsuario(Login.Empresa(), Login.BD(), Login.Host(), Login.Porta(),
                                Login.Usuario(), QStringLiteral("errada"));
@@ -303,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(fRelato.Etapas, Passos(Tarefas));
         QCOMPARE(ColunasAntes, QStringLiteral("id"));
         QCOMPARE(Colunas(QStringLiteral("produto")), QStringLiteral("id,preco"));
-        QVERIFY(!TabelaExiste(QStringLiteral("velho")));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("velho"), fBD));
         // Run from the program's folder, and finished before the next task.
         QCOMPARE(PastaAntes.trimmed(), QFile::encodeName(QCoreApplication::applicationDirPath()));
         QCOMPARE(fPerguntas.ArquivosMostrados, QStringList{Config});
@@ -336,8 +315,8 @@ private Q_SLOTS:
                                     {"falha.exe", "#!/bin/sh\nexit 3\n"}});
         QVERIFY2(Erro.contains(Mensagem), qPrintable(Erro));
         QCOMPARE(fRelato.Etapas, Passos({QStringLiteral("um.sql"), Falha}));
-        QVERIFY(TabelaExiste(QStringLiteral("um")));
-        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("um"), fBD));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("tres"), fBD));
         QCOMPARE(Desempacotados(), QStringList());
     }
 
@@ -381,14 +360,14 @@ private Q_SLOTS:
                    {"longo.sql", "DO SLEEP(1);\nCREATE TABLE dois (id INT);\n"},
                    {"tres.sql", "CREATE TABLE tres (id INT);\n"}});
         QCOMPARE(Erro, QStringLiteral("<cancelado>"));
-        QVERIFY(TabelaExiste(QStringLiteral("um")));
-        QVERIFY(!TabelaExiste(QStringLiteral("tres")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("um"), fBD));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("tres"), fBD));
         QCOMPARE(fPerguntas.ArquivosMostrados.size(), Onde == QLatin1String("visor") ? 1 : 0);
         // The task that was running when the stop came ran to its end.
         if (Tarefa == QLatin1String("longo.exe"))
             QVERIFY(QFile::exists(Marca));
         if (Tarefa == QLatin1String("longo.sql"))
-            QVERIFY(TabelaExiste(QStringLiteral("dois")));
+            QVERIFY(fBanco->TabelaExiste(QStringLiteral("dois"), fBD));
         QCOMPARE(Desempacotados(), QStringList());
     }
 

@@ -43,13 +43,6 @@ private:
         return fPasta.filePath(QStringLiteral("%1-%2.7z").arg(Base).arg(++fPacotes));
     }
 
-    bool TabelaExiste(const QString &Tabela)
-    {
-        return !fBanco->AdminExecutar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Tabela), fBD)
-                    .trimmed()
-                    .isEmpty();
-    }
-
     // Package folders left in the private folders (this test's and the program's, under the
     // same XDG_DATA_HOME), and anything at all in the temporary one.
     QStringList Sobras() const
@@ -117,12 +110,7 @@ private slots:
     {
         QVERIFY(fPasta.isValid());
         fTemp = fPasta.filePath(QStringLiteral("tmp"));
-        qputenv("TMPDIR", QFile::encodeName(fTemp));
-#ifdef Q_OS_WIN
-        // Windows' temporary folder comes from TMP.
-        QDir().mkpath(fTemp);
-        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(fTemp)));
-#endif
+        QVERIFY(TesteTemporariaDefinir(fTemp));
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fConfiavel = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
         fIni = fPasta.filePath(QStringLiteral("OrvaSuporte.ini"));
@@ -141,11 +129,10 @@ private slots:
         const QByteArray Caso = QTest::currentTestFunction();
         if (!fBanco && Caso != "AssinarTarefaFora" && Caso != "SinalNoComando")
             ORVA_BD_PROGRAMAS_EXIGIR();
-        if (fBanco)
-            fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, invasor, licenca; "
-                                                 "CREATE TABLE licenca (versao VARCHAR(20)); "
-                                                 "INSERT INTO licenca VALUES ('4.0.2');"),
-                                  fBD);
+        if (fBanco) {
+            fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS assinada, invasor;"), fBD);
+            fBanco->LicencaDefinir(QStringLiteral("('4.0.2')"), fBD);
+        }
         TEstado::Redefinir();
         QDir(fTemp).removeRecursively();
         QDir().mkpath(fTemp);
@@ -213,7 +200,7 @@ private slots:
         QCOMPARE(R.Codigo, 1);
         QVERIFY2(Recusado(R.Erro.mid(R.Erro.indexOf(QStringLiteral("O pacote de atualização")))),
                  qPrintable(R.Erro));
-        QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("assinada"), fBD));
         QCOMPARE(Sobras(), QStringList());
 #endif
     }
@@ -260,7 +247,7 @@ private slots:
                                                     "lista assinada está malformada")) &&
                      Mensagem.contains(Motivo),
                  qPrintable(Mensagem));
-        QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("assinada"), fBD));
         QCOMPARE(Sobras(), QStringList());
     }
 
@@ -442,8 +429,8 @@ private slots:
         QVERIFY2(Mensagem.contains(QStringLiteral("O arquivo da tarefa \"cria.sql\" foi alterado "
                                                   "depois de conferido e não foi executado")),
                  qPrintable(Mensagem));
-        QVERIFY(!TabelaExiste(QStringLiteral("invasor")));
-        QVERIFY(!TabelaExiste(QStringLiteral("assinada")));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("invasor"), fBD));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("assinada"), fBD));
         QCOMPARE(Sobras(), QStringList());
     }
 
@@ -495,7 +482,7 @@ private slots:
         QString Mensagem = TesteErro(
             [&] { TAtualizacao::Executar(*Aberto, Aberto->Tarefas, Login, Perguntas, Relato); });
         QVERIFY2(Mensagem.contains(QStringLiteral("mudou depois de aberto")), qPrintable(Mensagem));
-        QVERIFY(!TabelaExiste(QStringLiteral("invasor")));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("invasor"), fBD));
 
         // Put back, the package runs; right before its tasks the other account tries the run's
         // folder: it can neither change a task, nor add a file, nor even look.
@@ -519,8 +506,8 @@ private slots:
         });
         QCOMPARE(Mensagem, QString());
         QCOMPARE(Tentativas, QStringList({"1", "0", "0", "0"}));
-        QVERIFY(TabelaExiste(QStringLiteral("assinada")));
-        QVERIFY(!TabelaExiste(QStringLiteral("invasor")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("assinada"), fBD));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("invasor"), fBD));
 
         // The shared folder holds what the other account put there, untouched and unused.
         QStringList Agora =

@@ -174,6 +174,23 @@ private:
         return TPassos::PassoObter<TfrmProgressoBackup>();
     }
 
+    // Waits up to a minute for the run to end well, then forgets its files: the dump and the
+    // archive here at the case's end, the server's copy at once. Whether it ended well.
+    bool SucessoEsperar(TfrmProgressoBackup *Run)
+    {
+        const bool Sucesso = QTest::qWaitFor(
+            [Run] {
+                return Run->lblSituacaoGeral()->text() ==
+                       QStringLiteral("O backup foi enviado com sucesso");
+            },
+            60000);
+        const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome());
+        fTemporarios << Run->DumpNome() << Arquivo;
+        QFile::remove(TSSHDTeste::Home() + QStringLiteral("/backup/") +
+                      QFileInfo(Arquivo).fileName());
+        return Sucesso;
+    }
+
     TLogins Certos() const
     {
         return {fBanco->Senha(), fBanco->Porta(), TSSHDTeste::Host(),
@@ -256,8 +273,7 @@ private Q_SLOTS:
         Respostas.ModaisFechar(true);
         TfrmProgressoBackup *Run = Percorrer(Certos());
         QVERIFY(Run);
-        QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
-                                  QStringLiteral("O backup foi enviado com sucesso"), 60000);
+        QVERIFY2(SucessoEsperar(Run), qPrintable(Run->lblSituacaoGeral()->text()));
         QVERIFY2(Respostas.Mensagens.isEmpty(), qPrintable(Respostas.Mensagens.value(0).Texto));
         QCOMPARE(Run->lblSituacaoAtual()->text(), QString());
         QVERIFY(Run->btnAvancar->isEnabled());
@@ -266,9 +282,6 @@ private Q_SLOTS:
         const QString Dump = Run->DumpNome();
         QCOMPARE(TEstado::DumpNome(), Dump);
         const QString Arquivo = TTrabalhoBackup::ArquivoCompactadoNome(Dump);
-        fTemporarios << Dump << Arquivo;
-        QFile::remove(TSSHDTeste::Home() + QStringLiteral("/backup/") +
-                      QFileInfo(Arquivo).fileName());
         // What was dropped on the extras page went into the archive; the archive itself, the
         // copy and the restore are the job's test (tst_UTrabalhoBackup).
         const QString Extraido = fDir.filePath(QStringLiteral("extraido"));
@@ -424,8 +437,7 @@ private Q_SLOTS:
         TTesteRespostas Respostas;
         std::unique_ptr<TProxyTeste> Proxy;
         // A second server whose sha512sum reports another digest.
-        std::unique_ptr<QTemporaryDir> Falso;
-        std::unique_ptr<TSSHDExtra> Extra;
+        std::unique_ptr<TSSHDFalso> Falso;
         std::unique_ptr<TDiscoCheio> Disco;
         if (Caso == Cortada) {
             TProxyTeste::TOpcoes Opcoes;
@@ -435,18 +447,8 @@ private Q_SLOTS:
             L.PortaBackup = QString::number(Proxy->Porta());
         } else if (Caso == CopiaErrada) {
             SSHD_EXTRA_EXIGIR();
-            Falso = std::make_unique<QTemporaryDir>(TSSHDTeste::Home() +
-                                                    QStringLiteral("/falso-XXXXXX"));
-            QFile Programa(Falso->filePath(QStringLiteral("sha512sum")));
-            QVERIFY(Programa.open(QIODevice::WriteOnly));
-            Programa.write("#!/bin/sh\necho \"$(printf '0%.0s' $(seq 128))  $1\"\n");
-            Programa.close();
-            Programa.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                    QFile::ExeOther);
-            TSSHDTeste::Possuir(Falso->path());
-            Extra = std::make_unique<TSSHDExtra>(
-                QStringList{QStringLiteral("SetEnv PATH=%1:/usr/bin:/bin").arg(Falso->path())});
-            L.PortaBackup = QString::number(Extra->Porta());
+            Falso = std::make_unique<TSSHDFalso>(QStringLiteral("sha512sum"), Sha512Errado);
+            L.PortaBackup = QString::number(Falso->Porta());
         } else {
             Disco = std::make_unique<TDiscoCheio>(fDir.filePath(QStringLiteral("cheio")));
             if (!Disco->Montado())
@@ -509,13 +511,9 @@ private Q_SLOTS:
         QCOMPARE(Listados.size(), 2);
         QTest::mouseClick(Extras->btnAvancar, Qt::LeftButton);
         QVERIFY(Run->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
-                                  QStringLiteral("O backup foi enviado com sucesso"), 60000);
+        QVERIFY2(SucessoEsperar(Run), qPrintable(Run->lblSituacaoGeral()->text()));
         QVERIFY(!Run->lblFalha()->isVisible());
         QCOMPARE(Dumps(), DumpsAntes + 1);
-        QFile::remove(
-            TSSHDTeste::Home() + QStringLiteral("/backup/") +
-            QFileInfo(TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome())).fileName());
     }
 
     // "Agendar este backup" on the final page: the logins saved where the settings can be
@@ -565,13 +563,8 @@ private Q_SLOTS:
         Respostas.ModaisFechar(true);
         TfrmProgressoBackup *Run = Percorrer(Certos());
         QVERIFY(Run);
-        QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
-                                  QStringLiteral("O backup foi enviado com sucesso"), 60000);
+        QVERIFY2(SucessoEsperar(Run), qPrintable(Run->lblSituacaoGeral()->text()));
         QVERIFY(Run->btnAvancar->isEnabled());
-        fTemporarios << Run->DumpNome() << TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome());
-        QFile::remove(
-            TSSHDTeste::Home() + QStringLiteral("/backup/") +
-            QFileInfo(TTrabalhoBackup::ArquivoCompactadoNome(Run->DumpNome())).fileName());
         QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
         TfrmTerminoBackup *Termino = nullptr;
         QCOMPARE(TesteErro([&] { Termino = TPassos::PassoObter<TfrmTerminoBackup>(); }), QString());

@@ -4,6 +4,7 @@
 #include "ULibSSH2.h"
 #include "UMensagem.h"
 #include "UNomeArquivo.h"
+#include "UPacoteTeste.h"
 #include "UTesteShell.h"
 #include "UTesteTransfer.h"
 #include "fArquivosDownload.h"
@@ -92,17 +93,6 @@ private:
         return TesteCampo<QTreeWidget>(Pagina, Nome);
     }
 
-    // Remote content as the server's account sees it, for a 7z made here.
-    QByteArray Arquivo7z(const QString &Nome, const QByteArray &Conteudo,
-                         const QString &Senha = QString())
-    {
-        QTemporaryDir Pasta;
-        const QString Dentro = Pasta.filePath(Nome);
-        TesteGravar(Dentro, Conteudo);
-        T7Zip().Compactar(Dentro, Pasta.filePath(QStringLiteral("a.7z")), Senha);
-        return TesteLer(Pasta.filePath(QStringLiteral("a.7z")));
-    }
-
     // From the login page to the browser with its delivery area loaded.
     // SenhaDepois: the password the browser's own login finds, after the login page passed.
     TfrmArquivosDownload *NavegadorAbrir(int Porta = TSSHDTeste::Porta(),
@@ -171,20 +161,14 @@ private slots:
 
     void init()
     {
-        TestePassosReiniciar(fPrincipal.get());
-        fRespostas = std::make_unique<TTesteRespostas>();
-        TPassos::PassoIncluir<TfrmLoginBackup>();
+        TransferenciaIniciar(fPrincipal.get(), fRespostas);
         TPassos::PassoIncluir<TfrmArquivosDownload>();
         TPassos::PassoIncluir<TfrmProgressoDownload>();
         TPassos::PassoIncluir<TfrmTermino>();
         ServidorExecutar(QStringLiteral("rm -rf entrega dados"));
     }
 
-    void cleanup()
-    {
-        qDeleteAll(fPrincipal->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        fRespostas.reset();
-    }
+    void cleanup() { TransferenciaEncerrar(fPrincipal.get(), fRespostas); }
 
     void navegar()
     {

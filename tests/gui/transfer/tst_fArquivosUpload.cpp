@@ -72,9 +72,7 @@ private slots:
 
     void init()
     {
-        TestePassosReiniciar(fPrincipal.get());
-        fRespostas = std::make_unique<TTesteRespostas>();
-        TPassos::PassoIncluir<TfrmLoginBackup>();
+        TransferenciaIniciar(fPrincipal.get(), fRespostas);
         TPassos::PassoIncluir<TfrmArquivosUpload>();
         QDir(TSSHDTeste::Home() + QStringLiteral("/dados")).removeRecursively();
         QDir(fTemp.path()).removeRecursively();
@@ -83,11 +81,7 @@ private slots:
         QDir(TExecUtils::PastaExecucao()).removeRecursively();
     }
 
-    void cleanup()
-    {
-        qDeleteAll(fPrincipal->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        fRespostas.reset();
-    }
+    void cleanup() { TransferenciaEncerrar(fPrincipal.get(), fRespostas); }
 
     void soltar()
     {

@@ -114,22 +114,6 @@ private:
                     "[OrvaSuporte]\nChavesPacotes=" + fChaves.Publica.toUtf8() + '\n' + Linhas);
     }
 
-    void LicencaDefinir(const QString &Valores)
-    {
-        fBanco->AdminExecutar(QStringLiteral("DROP TABLE IF EXISTS licenca; "
-                                             "CREATE TABLE licenca (versao VARCHAR(20)); "
-                                             "INSERT INTO licenca VALUES ") +
-                                  Valores + QLatin1Char(';'),
-                              fBD);
-    }
-
-    bool TabelaExiste(const QString &Tabela)
-    {
-        return !fBanco->AdminExecutar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Tabela), fBD)
-                    .trimmed()
-                    .isEmpty();
-    }
-
     // The update's pages after a filled database login, up to the task list.
     TfrmTarefas *TarefasMostrar()
     {
@@ -179,13 +163,7 @@ private slots:
         ORVA_BD_PROGRAMAS_EXIGIR();
         QVERIFY(fPasta.isValid());
         // Package folders and dumps stay in this test's folder.
-        const QString Temp = fPasta.filePath(QStringLiteral("tmp"));
-        QVERIFY(QDir().mkpath(Temp));
-        qputenv("TMPDIR", QFile::encodeName(Temp));
-#ifdef Q_OS_WIN
-        // Windows' temporary folder comes from TMP.
-        qputenv("TMP", QFile::encodeName(QDir::toNativeSeparators(Temp)));
-#endif
+        QVERIFY(TesteTemporariaDefinir(fPasta.filePath(QStringLiteral("tmp"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(fPasta.filePath(QStringLiteral("dados"))));
         fChaves = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "orva-teste");
         fEstranha = ChavesCriar(fPasta.filePath(QStringLiteral("chaves")), "estranha");
@@ -199,7 +177,7 @@ private slots:
     {
         IniGravar(QByteArray());
         fBD = fBanco->BancoCriar(QStringLiteral("tarefas"));
-        LicencaDefinir(QStringLiteral("('4.0.2')"));
+        fBanco->LicencaDefinir(QStringLiteral("('4.0.2')"), fBD);
         fRespostas = std::make_unique<TTesteRespostas>();
         fPrincipal = std::make_unique<QWidget>();
         TestePassosReiniciar(fPrincipal.get());
@@ -218,7 +196,7 @@ private slots:
     // job's test (tst_UAtualizacao).
     void AbrirPacote()
     {
-        LicencaDefinir(QStringLiteral("('4.0.2.5')"));
+        fBanco->LicencaDefinir(QStringLiteral("('4.0.2.5')"), fBD);
         TfrmTarefas *Pagina = TarefasMostrar();
         QVERIFY(Pagina->isVisible());
         QVERIFY(!Pagina->btnAvancar->isEnabled());
@@ -305,7 +283,7 @@ private slots:
             Arquivo = Pacote({{"manifesto.txt", "#4.0.0#\n5 b.sql\n4.x.1 c.sql\n5 d.sql\n"}});
         else {
             Arquivo = Pacote({{"manifesto.txt", "b.sql\n"}});
-            LicencaDefinir(QStringLiteral("('4.0.2'), ('4.0.3')"));
+            fBanco->LicencaDefinir(QStringLiteral("('4.0.2'), ('4.0.3')"), fBD);
         }
         Abrir(Pagina, Arquivo);
 
@@ -317,7 +295,7 @@ private slots:
         QVERIFY(btnAbrir(Pagina)->isEnabled());
 
         // Still usable: a good package opens.
-        LicencaDefinir(QStringLiteral("('4.0.2')"));
+        fBanco->LicencaDefinir(QStringLiteral("('4.0.2')"), fBD);
         Abrir(Pagina, Pacote({{"manifesto.txt", "#4.0.0#\n4.1 e.sql\n"}}));
         QCOMPARE(fRespostas->Mensagens.size(), 1);
         QCOMPARE(memTarefas(Pagina)->toPlainText(), QStringLiteral("e.sql"));
@@ -356,7 +334,7 @@ private slots:
         TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
         QCOMPARE(Mensagens(), QStringList());
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Sucesso);
-        QVERIFY(TabelaExiste(QStringLiteral("produto")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("produto"), fBD));
         QCOMPARE(fRespostas->ModaisFechados.size(), 1);
         // The scripts ran after a copy of the database, shown on the page.
         const QString Copia = TEstado::DumpNome();
@@ -454,10 +432,10 @@ private slots:
         TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
         QCOMPARE(Mensagens(), QStringList());
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Sucesso);
-        QVERIFY(TabelaExiste(QStringLiteral("x_de_b")));
-        QVERIFY(TabelaExiste(QStringLiteral("y_de_b")));
-        QVERIFY(!TabelaExiste(QStringLiteral("x_de_a")));
-        QVERIFY(!TabelaExiste(QStringLiteral("y_de_a")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("x_de_b"), fBD));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("y_de_b"), fBD));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("x_de_a"), fBD));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("y_de_a"), fBD));
     }
 
     // "Cancelar" in the viewer of a ".config" task ends the program: no error and no success is
@@ -532,7 +510,7 @@ private slots:
                  QStringLiteral("Pacote sem assinatura: aberto por sua confirmação"));
         Executar(Pagina);
         QCOMPARE(fRespostas->Mensagens.size(), 1);
-        QVERIFY(TabelaExiste(QStringLiteral("um")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("um"), fBD));
     }
 
     // A line the user points outside the package after opening it: the run refuses it before
@@ -547,7 +525,7 @@ private slots:
         QCOMPARE(Mensagens(), QStringList{QStringLiteral("A tarefa \"..\\..\\ferramenta.exe\" "
                                                          "aponta para fora da pasta do pacote e "
                                                          "foi recusada")});
-        QVERIFY(!TabelaExiste(QStringLiteral("um")));
+        QVERIFY(!fBanco->TabelaExiste(QStringLiteral("um"), fBD));
         QVERIFY(TEstado::DumpNome().isEmpty());
         QVERIFY(!Progresso->lblCopia()->isVisible());
         QCOMPARE(Progresso->ProgressBar()->value(), 0);
@@ -599,8 +577,8 @@ private slots:
         QCOMPARE(Mensagens().at(1), OfertaDump);
         QCOMPARE(Progresso->lblCopia()->text(),
                  QStringLiteral("Cópia de segurança do banco de dados: ") + Copia);
-        QVERIFY(TabelaExiste(QStringLiteral("nova")));
-        QVERIFY(TabelaExiste(QStringLiteral("pedido")));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("nova"), fBD));
+        QVERIFY(fBanco->TabelaExiste(QStringLiteral("pedido"), fBD));
         QVERIFY(fBanco->Checksums(fBD) != Antes);
 
         fBanco->AdminExecutar(QStringLiteral("DROP DATABASE `%1`; CREATE DATABASE `%1`;").arg(fBD));
