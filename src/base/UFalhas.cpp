@@ -75,8 +75,9 @@ TCausa Causa(std::exception_ptr Erro)
 
 TCausa CausaBanco(const QString &Saida)
 {
-    // "ERROR 1045 (28000)", "Got error: 1045:", "ERROR 2002 (HY000)": the client's numbers.
-    static const QRegularExpression Numero(QStringLiteral("\\b(1044|1045|1049|2002|2003|2005)\\b"));
+    // "ERROR 1045 (28000)", "Got error: 1045:": the number the client puts after its own words,
+    // never a script's line number or a value quoted in the message.
+    static const QRegularExpression Numero(QStringLiteral("\\b(?:ERROR|Got error:) (\\d+)\\b"));
     const QRegularExpressionMatch Achado = Numero.match(Saida);
     if (!Achado.hasMatch())
         return TCausa::Desconhecida;
@@ -85,7 +86,9 @@ TCausa CausaBanco(const QString &Saida)
         return TCausa::LoginBanco;
     if (Codigo == 1049)
         return TCausa::BancoInexistente;
-    return TCausa::BancoInacessivel;
+    if (Codigo == 2002 || Codigo == 2003 || Codigo == 2005)
+        return TCausa::BancoInacessivel;
+    return TCausa::Desconhecida;
 }
 
 bool SemEspaco(const QString &ErroTexto)
