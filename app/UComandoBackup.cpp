@@ -1,5 +1,6 @@
 #include "UComandoBackup.h"
 
+#include "UComandoLogins.h"
 #include "UComandosSaida.h"
 #include "UConfiguracao.h"
 #include "UConsole.h"
@@ -26,42 +27,15 @@ const char BackupUso[] = "Uso: orvasuporte backup [--ini ARQUIVO] [--senhas-stdi
 
 int Backup(bool SenhasEntrada)
 {
-    QTextStream Saida(stdout);
-    THistorico::LogRodar();
-    THistorico::LogEscrever(
-        QStringLiteral("Backup sem assistente (configuração %1)")
-            .arg(QDir::toNativeSeparators(QFileInfo(TConfiguracao::Arquivo()).absoluteFilePath())));
+    ComandoRegistrar(QStringLiteral("Backup"));
     const TLoginsSalvos Logins = TLoginsSalvos::Ler();
-    const QStringList Faltando = Logins.Faltando();
-    if (!Faltando.isEmpty()) {
-        ConsoleErro(
-            QStringLiteral("Configuração incompleta em %1: falta%2 %3 na seção [OrvaSuporte] "
-                           "(\"Agendar este backup\" no assistente as grava).")
-                .arg(QDir::toNativeSeparators(TConfiguracao::Arquivo()),
-                     Faltando.size() > 1 ? QStringLiteral("m") : QString(),
-                     Faltando.join(QStringLiteral(", "))));
-        return TComandos::Uso;
-    }
-    try {
-        // Settings a run would read only after its dump are judged now: exit 2, nothing made.
-        TTrabalhoBackup::ConfiguracaoConferir();
-        Logins.Conferir();
-    } catch (const EOrvaErro &e) {
-        ConsoleErro(e.Mensagem());
-        return TComandos::Uso;
-    }
-
-    QString SenhaBD, SenhaServidor;
-    if (SenhasEntrada) {
-        if (!SenhasLer(SenhaBD, SenhaServidor)) {
-            ConsoleErro(
-                QStringLiteral("--senhas-stdin espera duas linhas na entrada padrão: a senha do "
-                               "banco de dados e a do servidor de backup."));
-            return TComandos::Uso;
-        }
-    } else if (const int Codigo = SenhasCofre(Logins, SenhaBD, SenhaServidor)) {
+    // Settings a run would read only after its dump are judged now: exit 2, nothing made.
+    if (const int Codigo = LoginsConferir(Logins, Logins.Faltando(),
+                                          [] { TTrabalhoBackup::ConfiguracaoConferir(); }))
         return Codigo;
-    }
+    QString SenhaBD, SenhaServidor;
+    if (const int Codigo = SenhasObter(Logins, SenhasEntrada, SenhaBD, SenhaServidor))
+        return Codigo;
 
     TPerguntasAutomaticas Perguntas;
     TRelatoConsole Relato(TTrabalhoBackup::EtapasQuantidade);

@@ -2,6 +2,7 @@
 
 #include "UBDProgramas.h"
 #include "UComandoBackup.h"
+#include "UComandoLogins.h"
 #include "UConfiguracao.h"
 #include "UConsole.h"
 #include "UErro.h"
@@ -19,45 +20,22 @@ const char RestaurarUso[] = "Uso: orvasuporte restaurar [--ini ARQUIVO] [--senha
 
 int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
 {
-    THistorico::LogRodar();
-    THistorico::LogEscrever(
-        QStringLiteral("Restauração sem assistente (configuração %1)")
-            .arg(QDir::toNativeSeparators(QFileInfo(TConfiguracao::Arquivo()).absoluteFilePath())));
+    ComandoRegistrar(QStringLiteral("Restauração"));
     const TLoginsSalvos Logins = TLoginsSalvos::Ler();
     // The database is not needed (the backup names it); the company is, to find its newest.
     QStringList Faltando = Logins.Faltando();
     Faltando.removeAll(QStringLiteral("BancoDados"));
     if (!Arquivo.isEmpty())
         Faltando.removeAll(QStringLiteral("Empresa"));
-    if (!Faltando.isEmpty()) {
-        ConsoleErro(QStringLiteral("Configuração incompleta em %1: falta%2 %3 na seção "
-                                   "[OrvaSuporte] (\"Agendar este backup\" no assistente as "
-                                   "grava).")
-                        .arg(QDir::toNativeSeparators(TConfiguracao::Arquivo()),
-                             Faltando.size() > 1 ? QStringLiteral("m") : QString(),
-                             Faltando.join(QStringLiteral(", "))));
-        return TComandos::Uso;
-    }
-    try {
-        // A bad saved port, time limit or MySQL folder is named now, not after the download.
-        TBackup::TempoLimiteConexao();
-        TBDProgramas::PastaConfigurada();
-        Logins.Conferir();
-    } catch (const EOrvaErro &e) {
-        ConsoleErro(e.Mensagem());
-        return TComandos::Uso;
-    }
-
-    QString SenhaBD, SenhaServidor;
-    if (SenhasEntrada) {
-        if (!SenhasLer(SenhaBD, SenhaServidor)) {
-            ConsoleErro(QStringLiteral("--senhas-stdin espera duas linhas na entrada padrão: a "
-                                       "senha do banco de dados e a do servidor de backup."));
-            return TComandos::Uso;
-        }
-    } else if (const int Codigo = SenhasCofre(Logins, SenhaBD, SenhaServidor)) {
+    // A bad saved port, time limit or MySQL folder is named now, not after the download.
+    if (const int Codigo = LoginsConferir(Logins, Faltando, [] {
+            TBackup::TempoLimiteConexao();
+            TBDProgramas::PastaConfigurada();
+        }))
         return Codigo;
-    }
+    QString SenhaBD, SenhaServidor;
+    if (const int Codigo = SenhasObter(Logins, SenhasEntrada, SenhaBD, SenhaServidor))
+        return Codigo;
 
     TPerguntasAutomaticas Perguntas;
     TRelatoConsole Relato(TRestauro::EtapasQuantidade);

@@ -4,6 +4,7 @@
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "UEstado.h"
+#include "UPercentual.h"
 #include "UTexto.h"
 
 #include <QDir>
@@ -11,29 +12,6 @@
 #include <QFileInfo>
 
 namespace {
-// Packing percent on the current-step line; each report may stop the packing.
-class TCompactarProgresso final : public T7ZipProgress
-{
-public:
-    explicit TCompactarProgresso(TRelato &Relato) : fRelato(Relato) {}
-
-    void Progress(qint64 Value, qint64 MaxValue) override
-    {
-        TEstado::CancelamentoVerificar();
-        const int Percentual = MaxValue > 0 ? int(Value * 100 / MaxValue) : 0;
-        if (Percentual == fUltimo)
-            return;
-        fUltimo = Percentual;
-        fRelato.Situacao(
-            QStringLiteral("Compactando o backup — %1%").arg(qBound(0, Percentual, 100)));
-        fRelato.Andamento(qBound(0, Percentual, 100), 100);
-    }
-
-private:
-    TRelato &fRelato;
-    int fUltimo = -1;
-};
-
 // "SHA256:" and 32 bytes in base64 as ssh-keygen prints them (no padding; a copied "=" is
 // forgiven, as the check on the link forgives it).
 bool ImpressaoDigitalValida(QString Texto)
@@ -192,7 +170,7 @@ void TTrabalhoBackup::AnterioresRemover() const
 void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras)
 {
     const QStringList Arquivos = QStringList(Extras) << fDumpNome;
-    TCompactarProgresso Progresso(fRelato);
+    TPercentual Progresso(fRelato, QStringLiteral("Compactando o backup"));
     Backup.Compactar(ArquivoCompactadoNome(fDumpNome), Arquivos, &Progresso);
     fArquivoNome = Backup.ArquivoCompactado();
     fArquivoExtras = Extras;

@@ -6,6 +6,7 @@
 #include "UExecUtils.h"
 #include "UHistorico.h"
 #include "UNomeArquivo.h"
+#include "UPercentual.h"
 #include "USha512.h"
 #include "UTexto.h"
 
@@ -34,73 +35,11 @@ void RestaurarComo(TBDUtils &Banco, const QString &Dump, const TBDUtils::TDumpAn
     }
 }
 
-// `name` for SQL, whatever it holds.
-QString Identificador(const QString &Nome)
-{
-    return QLatin1Char('`') + QString(Nome).replace(QLatin1Char('`'), QStringLiteral("``")) +
-           QLatin1Char('`');
-}
-
-// 'text' for SQL.
-QString Literal(const QString &Texto)
-{
-    QString Valor = Texto;
-    Valor.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + Valor + QLatin1Char('\'');
-}
-
-// The rows the client printed (a header line first), each split at its tabs; the client's
-// escapes of "\" undone.
-QList<QStringList> Linhas(const QString &Saida)
-{
-    QList<QStringList> Resultado;
-    const QStringList Todas = Saida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (int I = 1; I < Todas.size(); ++I) {
-        QStringList Campos = Todas.at(I).split(QLatin1Char('\t'));
-        for (QString &Campo : Campos)
-            Campo.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        Resultado << Campos;
-    }
-    return Resultado;
-}
-
 // The login as typed, on another database (empty: none).
 TBDUsuario Em(const TBDUsuario &BD, const QString &Banco)
 {
     return TBDUsuario(BD.Empresa(), Banco, BD.Host(), BD.Porta(), BD.Usuario(), BD.Senha());
 }
-
-bool Existe(TBDUtils &Servidor, const QString &Banco)
-{
-    const QList<QStringList> Achados = Linhas(Servidor.ExecutarConsulta(
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1;")
-            .arg(Literal(Banco))));
-    return !Achados.isEmpty() && Achados.first().value(0).toInt() > 0;
-}
-
-// Percent of a step on its status line, only when it changes.
-class TPercentual final : public T7ZipProgress
-{
-public:
-    TPercentual(TRelato &Relato, const QString &Texto) : fRelato(Relato), fTexto(Texto) {}
-    void Progress(qint64 Value, qint64 MaxValue) override
-    {
-        TEstado::CancelamentoVerificar();
-        const int Percentual =
-            MaxValue > 0 ? int(qBound(qint64(0), Value * 100 / MaxValue, qint64(100))) : 0;
-        if (Percentual == fUltimo)
-            return;
-        fUltimo = Percentual;
-        fRelato.Situacao(QStringLiteral("%1 — %2%").arg(fTexto).arg(Percentual));
-        fRelato.Andamento(Percentual, 100);
-    }
-
-private:
-    TRelato &fRelato;
-    QString fTexto;
-    int fUltimo = -1;
-};
 
 } // namespace
 
@@ -112,7 +51,7 @@ TRestauro::TRestauro(TPerguntas &Perguntas, TRelato &Relato)
 bool TRestauro::BancoExiste(const TBDUsuario &BD, const QString &Banco)
 {
     TBDUtils Servidor(Em(BD, QString()));
-    return Existe(Servidor, Banco);
+    return Servidor.BancoExiste(Banco);
 }
 
 void TRestauro::Executar(const TBackupUsuario &Servidor, const QString &Arquivo,
@@ -149,6 +88,26 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
 {
     TBDUtils ServidorBD(Em(BD, QString()));
     TBackup Backup(fPerguntas, fRelato);
+    const QString Local = Buscar(ServidorBD, Backup, Servidor, Arquivo, Pasta, Substituir);
+    const QString Dump = Desempacotar(Local, Pasta);
+    const TDumpConteudo Declarado = DumpAprovar(ServidorBD, Arquivo, Dump, Substituir);
+
+    TBDUtils Banco(Em(BD, fDestino));
+    fRemovido = false;
+    fConjunto.clear();
+    try {
+        Criar(ServidorBD, BD, Arquivo, Substituir);
+        Alimentar(Banco, Dump);
+        fRelato.Etapa(QStringLiteral("Conferindo o banco de dados %1").arg(fDestino));
+        Conferir(Banco, Declarado);
+    } catch (...) {
+        Desfazer(ServidorBD, Banco);
+    }
+}
+
+QString TRestauro::Buscar(TBDUtils &ServidorBD, TBackup &Backup, const TBackupUsuario &Servidor,
+                          const QString &Arquivo, const QString &Pasta, bool Substituir)
+{
     fRelato.Etapa(QStringLiteral("Fazendo login no banco de dados e na nuvem"));
     // Before a long download: the database's login is what most often needs mending.
     ServidorBD.LoginConferir();
@@ -160,7 +119,11 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
     const QString Local =
         Backup.Download(QStringLiteral("./backup/") + Arquivo, Pasta + QLatin1Char('/') + Arquivo);
     HistoricoConferir(Arquivo, Local);
+    return Local;
+}
 
+QString TRestauro::Desempacotar(const QString &Local, const QString &Pasta)
+{
     fRelato.Etapa(QStringLiteral("Descompactando o backup"));
     const QString Conteudo = Pasta + QStringLiteral("/conteudo");
     {
@@ -172,7 +135,13 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
     QFile::remove(Local);
     const QString Dump = DumpEncontrar(Conteudo);
     fDumpTamanho = QFileInfo(Dump).size();
-    const TDumpConteudo Declarado = DumpLer(ServidorBD, Arquivo, Dump);
+    return Dump;
+}
+
+TDumpConteudo TRestauro::DumpAprovar(TBDUtils &Servidor, const QString &Arquivo,
+                                     const QString &Dump, bool Substituir) const
+{
+    const TDumpConteudo Declarado = DumpLer(Servidor, Arquivo, Dump);
     if (Substituir && Declarado.Banco != fDestino)
         throw EOrvaErro(
             QStringLiteral("O backup %1 é do banco %2, não do banco %3: nada foi "
@@ -181,84 +150,75 @@ void TRestauro::Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo
                      Declarado.Banco.isEmpty() ? QStringLiteral("(sem nome)") : Declarado.Banco,
                      fDestino),
             TCausa::BackupInvalido);
-    DonosConferir(ServidorBD, Declarado.Donos);
-    DestinoConferir(ServidorBD, Substituir);
+    DonosConferir(Servidor, Declarado.Donos);
+    DestinoConferir(Servidor, Substituir);
     Declarado.Ajustar(Dump);
+    return Declarado;
+}
 
-    TBDUtils Banco(Em(BD, fDestino));
-    bool Removido = false; // the replaced database is gone: only the safety copy holds it
-    QString Criar = QStringLiteral("CREATE DATABASE %1").arg(Identificador(fDestino));
-    try {
-        fRelato.Etapa(QStringLiteral("Criando o banco de dados %1").arg(fDestino));
-        if (Substituir) {
-            SegurancaCriar(Em(BD, fDestino), NomeLer(Arquivo)->Empresa);
-            const QList<QStringList> Conjunto = Linhas(ServidorBD.ExecutarConsulta(
-                QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
-                               "information_schema.SCHEMATA WHERE SCHEMA_NAME = %1;")
-                    .arg(Literal(fDestino))));
-            // Recreated as it was made, so the restored objects keep their character set.
-            if (!Conjunto.isEmpty() && Conjunto.first().size() == 2)
-                Criar += QStringLiteral(" CHARACTER SET %1 COLLATE %2")
-                             .arg(Conjunto.first().at(0), Conjunto.first().at(1));
-            TEstado::CancelamentoVerificar();
-            Removido = true;
-            ServidorBD.ExecutarConsulta(
-                QStringLiteral("DROP DATABASE %1; %2;").arg(Identificador(fDestino), Criar), false);
-        } else {
-            // Without IF NOT EXISTS: a database made meanwhile by someone else is not ours.
-            ServidorBD.ExecutarConsulta(
-                QStringLiteral("CREATE DATABASE %1;").arg(Identificador(fDestino)));
-            fCriado = true;
-        }
+void TRestauro::Criar(TBDUtils &Servidor, const TBDUsuario &BD, const QString &Arquivo,
+                      bool Substituir)
+{
+    fRelato.Etapa(QStringLiteral("Criando o banco de dados %1").arg(fDestino));
+    if (!Substituir) {
+        // Without IF NOT EXISTS: a database made meanwhile by someone else is not ours.
+        Servidor.BancoCriar(fDestino);
+        fCriado = true;
+        return;
+    }
+    SegurancaCriar(Em(BD, fDestino), NomeLer(Arquivo)->Empresa);
+    // Recreated as it was made, so the restored objects keep their character set.
+    fConjunto = Servidor.BancoConjunto(fDestino);
+    TEstado::CancelamentoVerificar();
+    fRemovido = true;
+    Servidor.BancoRecriar(fDestino, fConjunto, false);
+}
 
-        fRelato.Etapa(QStringLiteral("Restaurando o banco de dados %1").arg(fDestino));
-        int Ultimo = -1;
-        RestaurarComo(Banco, Dump, [&](qint64 Bytes) {
-            TEstado::CancelamentoVerificar();
-            const int Percentual = fDumpTamanho > 0 ? int(Bytes * 100 / fDumpTamanho) : 100;
-            if (Percentual == Ultimo)
-                return;
-            Ultimo = Percentual;
-            fRelato.Situacao(QStringLiteral("Restaurando o banco de dados — %1 de %2")
-                                 .arg(TTexto::Tamanho(Bytes), TTexto::Tamanho(fDumpTamanho)));
-            fRelato.Andamento(Bytes, fDumpTamanho);
-        });
+void TRestauro::Alimentar(TBDUtils &Banco, const QString &Dump)
+{
+    fRelato.Etapa(QStringLiteral("Restaurando o banco de dados %1").arg(fDestino));
+    int Ultimo = -1;
+    RestaurarComo(Banco, Dump, [&](qint64 Bytes) {
+        TEstado::CancelamentoVerificar();
+        const int Percentual = fDumpTamanho > 0 ? int(Bytes * 100 / fDumpTamanho) : 100;
+        if (Percentual == Ultimo)
+            return;
+        Ultimo = Percentual;
+        fRelato.Situacao(QStringLiteral("Restaurando o banco de dados — %1 de %2")
+                             .arg(TTexto::Tamanho(Bytes), TTexto::Tamanho(fDumpTamanho)));
+        fRelato.Andamento(Bytes, fDumpTamanho);
+    });
+}
 
-        fRelato.Etapa(QStringLiteral("Conferindo o banco de dados %1").arg(fDestino));
-        Conferir(Banco, Declarado);
-    } catch (...) {
-        if (fCriado) {
-            try {
-                ServidorBD.ExecutarConsulta(
-                    QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(Identificador(fDestino)),
-                    false);
-                fCriado = false;
-            } catch (...) {
-            }
-        }
-        if (!Removido)
-            throw;
-        // The replaced database is put back from its safety copy; the failure says how it went.
-        QString Situacao;
+void TRestauro::Desfazer(TBDUtils &Servidor, TBDUtils &Banco)
+{
+    if (fCriado) {
         try {
-            ServidorBD.ExecutarConsulta(QStringLiteral("DROP DATABASE IF EXISTS %1; %2;")
-                                            .arg(Identificador(fDestino), Criar),
-                                        false);
-            Banco.Restaurar(fCopiaSeguranca, {}, false);
-            Situacao = QStringLiteral("O banco %1 foi devolvido ao estado de antes a partir da "
-                                      "cópia de segurança %2.");
+            Servidor.BancoRemover(fDestino);
+            fCriado = false;
         } catch (...) {
-            Situacao = QStringLiteral("Não foi possível devolver o banco %1 ao estado de antes: "
-                                      "restaure-o da cópia de segurança %2.");
         }
-        Situacao = Situacao.arg(fDestino, QDir::toNativeSeparators(fCopiaSeguranca));
-        try {
-            throw;
-        } catch (const EOrvaErro &Erro) {
-            throw EOrvaErro(Erro.Mensagem() + QStringLiteral("\n\n") + Situacao, Erro.Causa());
-        } catch (const EOrvaCancelado &) {
-            throw EOrvaErro(QStringLiteral("A restauração foi interrompida.\n\n") + Situacao);
-        }
+    }
+    if (!fRemovido)
+        throw;
+    // The replaced database is put back from its safety copy; the failure says how it went.
+    QString Situacao;
+    try {
+        Servidor.BancoRecriar(fDestino, fConjunto, true);
+        Banco.Restaurar(fCopiaSeguranca, {}, false);
+        Situacao = QStringLiteral("O banco %1 foi devolvido ao estado de antes a partir da "
+                                  "cópia de segurança %2.");
+    } catch (...) {
+        Situacao = QStringLiteral("Não foi possível devolver o banco %1 ao estado de antes: "
+                                  "restaure-o da cópia de segurança %2.");
+    }
+    Situacao = Situacao.arg(fDestino, QDir::toNativeSeparators(fCopiaSeguranca));
+    try {
+        throw;
+    } catch (const EOrvaErro &Erro) {
+        throw EOrvaErro(Erro.Mensagem() + QStringLiteral("\n\n") + Situacao, Erro.Causa());
+    } catch (const EOrvaCancelado &) {
+        throw EOrvaErro(QStringLiteral("A restauração foi interrompida.\n\n") + Situacao);
     }
 }
 
@@ -289,10 +249,9 @@ TDumpConteudo TRestauro::DumpLer(TBDUtils &Servidor, const QString &Arquivo,
     // Every database the login sees, so that no name in the dump reaches one but the target.
     TDumpAlvo Alvo;
     Alvo.Destino = fDestino;
-    for (const QStringList &Campos : Linhas(Servidor.ExecutarConsulta(
-             QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA;"))))
-        if (Campos.value(0) != fDestino)
-            Alvo.Outros.insert(Campos.value(0).toLower());
+    for (const QString &Nome : Servidor.Bancos())
+        if (Nome != fDestino)
+            Alvo.Outros.insert(Nome.toLower());
     fRelato.Situacao(QStringLiteral("Conferindo o arquivo do banco de dados do backup"));
     try {
         return TDumpConteudo::Ler(Dump, Alvo);
@@ -309,7 +268,7 @@ TDumpConteudo TRestauro::DumpLer(TBDUtils &Servidor, const QString &Arquivo,
 
 void TRestauro::DestinoConferir(TBDUtils &Servidor, bool Substituir) const
 {
-    const bool JaExiste = Existe(Servidor, fDestino);
+    const bool JaExiste = Servidor.BancoExiste(fDestino);
     if (!Substituir && JaExiste)
         throw EOrvaErro(QStringLiteral("O banco de dados %1 já existe.").arg(fDestino),
                         TCausa::DestinoExistente);
@@ -340,15 +299,10 @@ void TRestauro::DonosConferir(TBDUtils &Servidor, const QSet<QString> &Donos) co
 {
     if (Donos.isEmpty())
         return;
-    // MariaDB names the privilege SET USER; MySQL 8 SET_USER_ID, and SET_ANY_DEFINER from 8.2.
-    const QList<QStringList> Eu = Linhas(Servidor.ExecutarConsulta(QStringLiteral(
-        "SELECT CURRENT_USER(), (SELECT COUNT(*) FROM information_schema.USER_PRIVILEGES WHERE "
-        "GRANTEE = CONCAT('\\'', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '\\'@\\'', "
-        "SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '\\'') AND PRIVILEGE_TYPE IN ('SUPER', "
-        "'SET USER', 'SET_USER_ID', 'SET_ANY_DEFINER'));")));
-    const QString Conta = Eu.value(0).value(0);
-    if (Eu.value(0).value(1).toInt() > 0)
+    const TBDUtils::TConta Eu = Servidor.Conta();
+    if (Eu.OutrosDonos)
         return;
+    const QString &Conta = Eu.Nome;
     QStringList Outros;
     for (const QString &Dono : Donos) {
         const int Arroba = Dono.lastIndexOf(QLatin1Char('@'));
@@ -393,20 +347,9 @@ void TRestauro::SegurancaCriar(const TBDUsuario &BD, const QString &Empresa)
 
 void TRestauro::Conferir(TBDUtils &Banco, const TDumpConteudo &Declarado)
 {
-    const QString Esquema = Literal(fDestino);
-    const QList<QStringList> Existentes = Linhas(Banco.ExecutarConsulta(
-        QStringLiteral(
-            "SELECT 'T', TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 AND "
-            "TABLE_TYPE = 'BASE TABLE' UNION ALL SELECT 'V', TABLE_NAME FROM "
-            "information_schema.TABLES WHERE TABLE_SCHEMA = %1 AND TABLE_TYPE = 'VIEW' UNION "
-            "ALL SELECT 'R', CONCAT(ROUTINE_TYPE, ' ', ROUTINE_NAME) FROM "
-            "information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1 UNION ALL SELECT 'G', "
-            "TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 UNION ALL "
-            "SELECT 'E', EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = %1;")
-            .arg(Esquema)));
     QSet<QString> Ha;
-    for (const QStringList &Campos : Existentes)
-        Ha.insert(Campos.value(0) + QLatin1Char(' ') + Campos.value(1).toLower());
+    for (const auto &[Tipo, Nome] : Banco.Objetos(fDestino))
+        Ha.insert(Tipo + QLatin1Char(' ') + Nome.toLower());
     QStringList Faltam;
     const std::pair<const QStringList *, QString> Tipos[] = {
         {&Declarado.Tabelas, QStringLiteral("T")},
@@ -436,22 +379,13 @@ void TRestauro::Conferir(TBDUtils &Banco, const TDumpConteudo &Declarado)
                             .arg(fDestino, Faltam.size() > 1 ? QStringLiteral("m") : QString(),
                                  Faltam.join(QStringLiteral(", "))));
 
-    // Row counts, some tables a query, so a long list never makes a long command line.
-    constexpr int PorConsulta = 50;
-    for (int Inicio = 0; Inicio < Declarado.Tabelas.size(); Inicio += PorConsulta) {
-        QStringList Partes;
-        const QStringList Grupo = Declarado.Tabelas.mid(Inicio, PorConsulta);
-        for (const QString &Tabela : Grupo)
-            Partes << QStringLiteral("SELECT COUNT(*) FROM %1").arg(Identificador(Tabela));
-        const QList<QStringList> Contagens = Linhas(
-            Banco.ExecutarConsulta(Partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';')));
-        if (Contagens.size() != Grupo.size())
-            throw EOrvaErro(QStringLiteral("Não foi possível contar as linhas das tabelas do "
-                                           "banco restaurado %1.")
-                                .arg(fDestino));
-        for (int I = 0; I < Grupo.size(); ++I)
-            fTabelas << TTabelaContagem{Grupo.at(I), Contagens.at(I).value(0).toLongLong()};
-    }
+    const QList<qint64> Contagens = Banco.LinhasContar(Declarado.Tabelas);
+    if (Contagens.size() != Declarado.Tabelas.size())
+        throw EOrvaErro(QStringLiteral("Não foi possível contar as linhas das tabelas do "
+                                       "banco restaurado %1.")
+                            .arg(fDestino));
+    for (int I = 0; I < Contagens.size(); ++I)
+        fTabelas << TTabelaContagem{Declarado.Tabelas.at(I), Contagens.at(I)};
 }
 
 QString TRestauro::Relatorio() const

@@ -85,6 +85,22 @@ public:
 private:
     void Trabalhar(const TBackupUsuario &Servidor, const QString &Arquivo, const TBDUsuario &BD,
                    const QString &Pasta, bool Substituir);
+    // The steps of Trabalhar, in order. Buscar: logins checked, the archive downloaded and
+    // proved; returns its local name.
+    QString Buscar(TBDUtils &ServidorBD, TBackup &Backup, const TBackupUsuario &Servidor,
+                   const QString &Arquivo, const QString &Pasta, bool Substituir);
+    // The archive unpacked into Pasta and removed; returns its one dump.
+    QString Desempacotar(const QString &Local, const QString &Pasta);
+    // The dump read, judged and made to restore into the target; nothing is touched yet.
+    struct TDumpConteudo DumpAprovar(TBDUtils &Servidor, const QString &Arquivo,
+                                     const QString &Dump, bool Substituir) const;
+    // The target made (or, replacing, its safety copy first, then dropped and made again).
+    void Criar(TBDUtils &Servidor, const TBDUsuario &BD, const QString &Arquivo, bool Substituir);
+    // The dump fed to the client, with its progress.
+    void Alimentar(TBDUtils &Banco, const QString &Dump);
+    // Called inside a handler: removes what this run made, puts a replaced database back from
+    // its safety copy, and raises the failure being handled, saying how that went.
+    [[noreturn]] void Desfazer(TBDUtils &Servidor, TBDUtils &Banco);
     void HistoricoConferir(const QString &Arquivo, const QString &Local) const;
     void DestinoConferir(TBDUtils &Servidor, bool Substituir) const;
     QString DumpEncontrar(const QString &Pasta) const;
@@ -102,5 +118,7 @@ private:
     int fObjetos = 0;
     QMap<QString, int> fConferidos; // by kind: "V", "R", "G", "E"
     qint64 fDumpTamanho = 0;
-    bool fCriado = false; // the target exists because this run made it
+    bool fCriado = false;   // the target exists because this run made it
+    bool fRemovido = false; // the replaced database is gone: only the safety copy holds it
+    QStringList fConjunto;  // the replaced database's character set and collation
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // Database login typed on the login page; the texts are kept as given.
 class TBDUsuario
@@ -60,11 +62,46 @@ public:
     // login, the server or the database is not right.
     void LoginConferir();
 
+    // The statements below raise with the client's text when it fails; names are taken as
+    // they are, whatever they hold. Whether the server has a database named exactly Banco.
+    bool BancoExiste(const QString &Banco);
+    // Every database the login sees, as the server names them.
+    QStringList Bancos();
+    // Banco's default {character set, collation}; empty when the server does not say.
+    QStringList BancoConjunto(const QString &Banco);
+    // CREATE DATABASE without IF NOT EXISTS: a database of that name already there raises.
+    void BancoCriar(const QString &Banco);
+    // Drops Banco (when SeExistir, only if it exists) and creates it again with Conjunto (a
+    // result of BancoConjunto), in one run of the client that no stop interrupts.
+    void BancoRecriar(const QString &Banco, const QStringList &Conjunto, bool SeExistir);
+    // DROP DATABASE IF EXISTS, run even after a stop was asked for.
+    void BancoRemover(const QString &Banco);
+    // The account the server took this login for and what it may do.
+    struct TConta
+    {
+        QString Nome;             // "user@host"; empty when the server did not say
+        bool OutrosDonos = false; // may create objects in another account's name (SET USER...)
+    };
+    TConta Conta();
+    // Tables, views, routines, triggers and events of Banco as {kind, name}: kind "T", "V",
+    // "R" (name "PROCEDURE x" or "FUNCTION x"), "G" or "E".
+    QList<std::pair<QString, QString>> Objetos(const QString &Banco);
+    // The rows of each of Tabelas (tables of BD), in order; a short list when the server
+    // answered fewer rows than asked.
+    QList<qint64> LinhasContar(const QStringList &Tabelas);
+
     // "backup_" + company (spaces and characters no file name may hold to "_", lower case) +
     // "_" + yyyy-MM-dd_HH-mm-ss + ".sql".
     static QString DumpNomeMontar(const QString &Empresa, const QDateTime &Momento);
     // The user's private folder (mode 0700) that holds dumps and archives; made when missing.
     static QString DumpPasta();
+    // Nome as a quoted SQL name (`name`), whatever it holds.
+    static QString Identificador(const QString &Nome);
+    // Texto as a quoted SQL string ('text'), whatever it holds.
+    static QString Literal(const QString &Texto);
+    // What ExecutarConsulta printed as rows (its header line left out), each split at its tabs,
+    // the client's escapes of "\" undone.
+    static QList<QStringList> Linhas(const QString &Saida);
 
 private:
     TBDUsuario fUsuario;

@@ -225,6 +225,8 @@ public:
     TExecResultado Concluir();
 
 private:
+    void EntradaPreparar();
+    void FilhoPreparar(bool Mostrar);
     void Guardar(const std::function<void()> &Acao);
     void Matar();
     void SaidaLer();
@@ -249,6 +251,18 @@ private:
 
 void TExecucao::Preparar(bool Mostrar)
 {
+    EntradaPreparar();
+    FilhoPreparar(Mostrar);
+    QObject::connect(&fProcesso, &QProcess::readyReadStandardOutput, &fLaco,
+                     [this] { SaidaLer(); });
+    QObject::connect(&fProcesso, &QProcess::finished, &fLaco, [this] {
+        fFim = true;
+        fLaco.quit();
+    });
+}
+
+void TExecucao::EntradaPreparar()
+{
     // Fed by us when the caller follows how much the child has taken; memory stays bounded.
     fFluxo = !fOpcoes.EntradaArquivo.isEmpty() && bool(fOpcoes.EntradaAndamento);
 #ifdef Q_OS_WIN
@@ -264,6 +278,11 @@ void TExecucao::Preparar(bool Mostrar)
     } else if (!fOpcoes.EntradaArquivo.isEmpty()) {
         fProcesso.setStandardInputFile(fOpcoes.EntradaArquivo);
     }
+}
+
+// The child's window (Windows) or its process group and death with us (elsewhere).
+void TExecucao::FilhoPreparar(bool Mostrar)
+{
 #ifdef Q_OS_WIN
     fProcesso.setCreateProcessArgumentsModifier([Mostrar](QProcess::CreateProcessArguments *Args) {
         Args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
@@ -291,12 +310,6 @@ void TExecucao::Preparar(bool Mostrar)
             ::_exit(127);
     });
 #endif
-    QObject::connect(&fProcesso, &QProcess::readyReadStandardOutput, &fLaco,
-                     [this] { SaidaLer(); });
-    QObject::connect(&fProcesso, &QProcess::finished, &fLaco, [this] {
-        fFim = true;
-        fLaco.quit();
-    });
 }
 
 void TExecucao::Guardar(const std::function<void()> &Acao)

@@ -1,0 +1,51 @@
+#include "UComandoLogins.h"
+
+#include "UConfiguracao.h"
+#include "UConsole.h"
+#include "UErro.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+void ComandoRegistrar(const QString &Trabalho)
+{
+    THistorico::LogRodar();
+    THistorico::LogEscrever(
+        QStringLiteral("%1 sem assistente (configuração %2)")
+            .arg(Trabalho,
+                 QDir::toNativeSeparators(QFileInfo(TConfiguracao::Arquivo()).absoluteFilePath())));
+}
+
+int LoginsConferir(const TLoginsSalvos &Logins, const QStringList &Faltando,
+                   const std::function<void()> &Conferir)
+{
+    if (!Faltando.isEmpty()) {
+        ConsoleErro(
+            QStringLiteral("Configuração incompleta em %1: falta%2 %3 na seção [OrvaSuporte] "
+                           "(\"Agendar este backup\" no assistente as grava).")
+                .arg(QDir::toNativeSeparators(TConfiguracao::Arquivo()),
+                     Faltando.size() > 1 ? QStringLiteral("m") : QString(),
+                     Faltando.join(QStringLiteral(", "))));
+        return TComandos::Uso;
+    }
+    try {
+        Conferir();
+        Logins.Conferir();
+    } catch (const EOrvaErro &e) {
+        ConsoleErro(e.Mensagem());
+        return TComandos::Uso;
+    }
+    return 0;
+}
+
+int SenhasObter(const TLoginsSalvos &Logins, bool SenhasEntrada, QString &SenhaBD,
+                QString &SenhaServidor)
+{
+    if (!SenhasEntrada)
+        return SenhasCofre(Logins, SenhaBD, SenhaServidor);
+    if (SenhasLer(SenhaBD, SenhaServidor))
+        return 0;
+    ConsoleErro(QStringLiteral("--senhas-stdin espera duas linhas na entrada padrão: a senha do "
+                               "banco de dados e a do servidor de backup."));
+    return TComandos::Uso;
+}
