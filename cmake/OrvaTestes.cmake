@@ -1,9 +1,10 @@
-# orva_teste(NOME tst_X PASTA backup [GUI] [COFRE] FONTES a.cpp ... LIBS lib ...
+# orva_teste(NOME tst_X PASTA backup [GUI] [COFRE] [GLOBAL] FONTES a.cpp ... LIBS lib ...
 #            [SERVIDORES mariadb sshd])
 # Builds one Qt Test executable, registers it with CTest under the folder's label (and "gui" for
 # the pages' tests; the others are held to the widget-free rule) and makes it wait for the test
 # servers it names (CTest fixtures). COFRE runs it in a D-Bus session of its own with a Secret
-# Service (tests/fixtures/cofre).
+# Service (tests/fixtures/cofre). GLOBAL: it makes, drops or compares what the whole test MariaDB
+# shares (databases, accounts): one such test at a time.
 set(ORVA_SERVIDORES_DIR ${CMAKE_BINARY_DIR}/servidores-teste)
 set(ORVA_TESTE_AMBIENTE "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 
@@ -30,7 +31,7 @@ else()
 endif()
 
 function(orva_teste)
-  cmake_parse_arguments(T "GUI;COFRE" "NOME;PASTA;TIMEOUT" "FONTES;LIBS;SERVIDORES" ${ARGN})
+  cmake_parse_arguments(T "GUI;COFRE;GLOBAL" "NOME;PASTA;TIMEOUT" "FONTES;LIBS;SERVIDORES" ${ARGN})
   add_executable(${T_NOME} ${T_FONTES})
   target_link_libraries(${T_NOME} PRIVATE orva_comum Qt6::Test ${T_LIBS})
   if(T_COFRE AND NOT WIN32)
@@ -65,6 +66,9 @@ function(orva_teste)
   endif()
   # The sshd tests share one account's home (backup/, entrega/, dados/temp/): one at a time.
   if("sshd" IN_LIST T_SERVIDORES)
-    set_tests_properties(${T_NOME} PROPERTIES RESOURCE_LOCK sshd_home)
+    set_property(TEST ${T_NOME} APPEND PROPERTY RESOURCE_LOCK sshd_home)
+  endif()
+  if(T_GLOBAL)
+    set_property(TEST ${T_NOME} APPEND PROPERTY RESOURCE_LOCK mariadb_global)
   endif()
 endfunction()
