@@ -12,3 +12,13 @@ TfrmTermino::TfrmTermino(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<U
 }
 
 TfrmTermino::~TfrmTermino() = default;
+
+void TfrmTermino::TituloDefinir(const QString &Titulo)
+{
+    ui->lblTitulo->setText(Titulo);
+}
+
+QString TfrmTermino::Titulo() const
+{
+    return ui->lblTitulo->text();
+}

@@ -569,6 +569,7 @@ private Q_SLOTS:
         TfrmTerminoBackup *Termino = nullptr;
         QCOMPARE(TesteErro([&] { Termino = TPassos::PassoObter<TfrmTerminoBackup>(); }), QString());
         QVERIFY(Termino->isVisible());
+        QCOMPARE(Termino->Titulo(), QStringLiteral("O backup foi realizado com sucesso!"));
         TesteCampo<QTimeEdit>(Termino, "edtHora")->setTime(QTime(3, 15));
         QTest::mouseClick(TesteCampo<QPushButton>(Termino, "btnAgendar"), Qt::LeftButton);
 

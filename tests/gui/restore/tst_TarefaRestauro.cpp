@@ -16,6 +16,7 @@
 #include "fLoginBackup.h"
 #include "fOpcoes.h"
 #include "fProgressoRestauro.h"
+#include "fTermino.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,10 @@ private Q_SLOTS:
         QCOMPARE(Respostas.Mensagens.size(), 1);
         QCOMPARE(fBanco->Checksums(Novo), fBanco->Checksums(fBD));
         QCOMPARE(fBanco->Objetos(Novo), fBanco->Objetos(fBD));
+        QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
+        auto *Termino = TPassos::PassoObter<TfrmTermino>();
+        QVERIFY(Termino->isVisible());
+        QCOMPARE(Termino->Titulo(), QStringLiteral("A restauração foi realizada com sucesso!"));
     }
 };
 

@@ -51,11 +51,12 @@ private:
         return true;
     }
 
-    // The final page's "Finalizar" ends the program.
-    void Finalizar()
+    // The final page, titled for the task, and its "Finalizar" ends the program.
+    void Finalizar(const QString &Titulo)
     {
         auto *Termino = TPassos::PassoObter<TfrmTermino>();
         QVERIFY(Termino->isVisible());
+        QCOMPARE(Termino->Titulo(), Titulo);
         QVERIFY(!TEstado::CancelamentoPedido());
         QTest::mouseClick(Termino->btnAvancar, Qt::LeftButton);
         QVERIFY(TEstado::CancelamentoPedido());
@@ -109,7 +110,7 @@ private slots:
                  QStringLiteral("O download foi realizado com sucesso"));
         QCOMPARE(TesteLer(Destino + QStringLiteral("/leia-me.txt")), QByteArray("leia"));
         QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
-        Finalizar();
+        Finalizar(QStringLiteral("O download foi realizado com sucesso!"));
     }
 
     void upload()
@@ -128,7 +129,7 @@ private slots:
                  QStringLiteral("Arquivo enviado com sucesso: ./suporte/temp/temp.7z"));
         QVERIFY(QFileInfo(TSSHDTeste::Home() + QStringLiteral("/suporte/temp/temp.7z")).size() > 0);
         QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
-        Finalizar();
+        Finalizar(QStringLiteral("O upload foi realizado com sucesso!"));
     }
 };
 
