@@ -120,11 +120,11 @@ QList<qint64> TBDUtils::LinhasContar(const QStringList &Tabelas)
         const QStringList Grupo = Tabelas.mid(Inicio, PorConsulta);
         for (const QString &Tabela : Grupo)
             Partes << QStringLiteral("SELECT COUNT(*) FROM %1").arg(Identificador(Tabela));
-        const QList<QStringList> Linhas = TBDUtils::Linhas(
-            ExecutarConsulta(Partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';')));
-        for (const QStringList &Campos : Linhas)
+        const QList<QStringList> Respostas =
+            Linhas(ExecutarConsulta(Partes.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';')));
+        for (const QStringList &Campos : Respostas)
             Contagens << Campos.value(0).toLongLong();
-        if (Linhas.size() != Grupo.size())
+        if (Respostas.size() != Grupo.size())
             break;
     }
     return Contagens;
