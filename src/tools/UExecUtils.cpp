@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -364,6 +366,16 @@ void TExecucao::Alimentar()
 void TExecucao::Iniciar()
 {
     fProcesso.start(QIODevice::ReadWrite);
+#ifdef Q_OS_WIN
+    // A program just unpacked may be held for a moment by a virus scanner (and under Wine the
+    // start fails now and then under load): a few short retries before giving up.
+    for (int Espera : {250, 1000, 3000}) {
+        if (fProcesso.waitForStarted(-1) || !QFileInfo::exists(fProcesso.program()))
+            break;
+        QThread::msleep(Espera);
+        fProcesso.start(QIODevice::ReadWrite);
+    }
+#endif
     if (!fProcesso.waitForStarted(-1))
         throw EOrvaErro(QStringLiteral("Não foi possível executar o programa %1: %2")
                             .arg(fPrograma, fProcesso.errorString()));
