@@ -8,8 +8,6 @@
 #include "fInicio.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -21,22 +19,6 @@
 #endif
 
 namespace {
-// The pages are laid out for Tahoma; off Windows, Wine's metric-compatible Tahoma keeps them
-// aligned.
-void TahomaCarregar()
-{
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        return;
-    for (const char *Arquivo :
-         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-        if (QFile::exists(QString::fromLatin1(Arquivo)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(Arquivo));
-    // Message boxes and dialogs in the pages' typeface too.
-    QFont Fonte = QApplication::font();
-    Fonte.setFamilies({QStringLiteral("Tahoma"), Fonte.family()});
-    QApplication::setFont(Fonte);
-}
-
 void IdentidadeDefinir()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Sistemas"));
@@ -112,7 +94,7 @@ int main(int argc, char *argv[])
     if (Ini > 0 && Ini + 1 < Argumentos.size())
         TConfiguracao::ArquivoDefinir(Argumentos.at(Ini + 1));
 
-    TahomaCarregar();
+    TAplicacao::FonteDefinir();
     TarefasRegistrar();
 
     TfrmInicio Inicio;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QWidget>
 #include <QtTest>
 
@@ -224,4 +225,13 @@ QStringList TesteColuna(QWidget *Pagina, int Coluna)
     for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
         Textos << Grade->item(Linha, Coluna)->text();
     return Textos;
+}
+
+QString TesteTexto(const QLabel *Rotulo)
+{
+    if (Rotulo->textFormat() != Qt::RichText)
+        return Rotulo->text();
+    QTextDocument Documento;
+    Documento.setHtml(Rotulo->text());
+    return Documento.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
 }

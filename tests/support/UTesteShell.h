@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,9 @@ void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool 
 void TestePreencher(QWidget *Pagina, const char *Nome, const QString &Texto);
 // Clicks a radio button on its circle: it takes clicks on its circle and text only.
 void TesteMarcar(QWidget *Radio);
+
+// What a label shows, as plain text (the pages give texts of several lines as rich text).
+QString TesteTexto(const QLabel *Rotulo);
 
 // The texts of one column of the page's "grdArquivos" table, top to bottom.
 QStringList TesteColuna(QWidget *Pagina, int Coluna);

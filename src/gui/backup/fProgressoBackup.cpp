@@ -40,6 +40,11 @@ void TfrmProgressoBackup::Executar()
     });
 }
 
+QString TfrmProgressoBackup::DumpDurante() const
+{
+    return QStringLiteral("o backup");
+}
+
 TfrmPasso *TfrmProgressoBackup::RepeticaoDestino(TCausa Causa)
 {
     switch (Causa) {

@@ -27,6 +27,7 @@ public:
 protected:
     void Executar() override;
     TfrmPasso *RepeticaoDestino(TCausa Causa) override;
+    QString DumpDurante() const override;
 
 private:
     void FormCreate();

@@ -4,6 +4,7 @@
 #include "UBDProgramas.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
+#include "UMensagem.h"
 
 namespace {
 // One database per product of the line.
@@ -48,7 +49,7 @@ void TfrmLoginBD::ProgramasMostrar()
     }
     ui->lblProgramas->setStyleSheet(QStringLiteral("font: 11px \"Tahoma\"; color: #a61b1b;"));
     ui->lblFalha->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\"; color: #a61b1b;"));
-    ui->lblFalha->setText(Falha);
+    RotuloTextoDefinir(ui->lblFalha, Falha);
     ui->lblFalha->show();
 }
 

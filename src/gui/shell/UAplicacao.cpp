@@ -6,6 +6,8 @@
 #include "UMensagem.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFontDatabase>
 #include <QVector>
 
 namespace {
@@ -25,6 +27,20 @@ bool TAplicacao::notify(QObject *Receptor, QEvent *Evento)
         ExcecaoTratar(std::current_exception());
         return true;
     }
+}
+
+void TAplicacao::FonteDefinir()
+{
+    // Off Windows, Wine's metric-compatible Tahoma. Its bold file is another, wider design:
+    // bold is drawn from the regular face instead, so bold text stays in the same typeface.
+    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+        const QString Arquivo = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+        if (QFile::exists(Arquivo))
+            QFontDatabase::addApplicationFont(Arquivo);
+    }
+    QFont Fonte = QApplication::font();
+    Fonte.setFamilies({QStringLiteral("Tahoma"), Fonte.family()});
+    QApplication::setFont(Fonte);
 }
 
 QString TAplicacao::Titulo()

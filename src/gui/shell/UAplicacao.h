@@ -22,6 +22,9 @@ public:
     bool notify(QObject *Receptor, QEvent *Evento) override;
 
     static QString Titulo();
+    // One typeface everywhere, the Tahoma the pages are laid out for: pages, style sheets, item
+    // views and message boxes.
+    static void FonteDefinir();
 
     // Runs an event loop that ends when the program is told to end: the main loop, and the loop
     // of the task choice page that hosts the wizard. Returns at once if that already happened.

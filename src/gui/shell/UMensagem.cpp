@@ -1,5 +1,7 @@
 #include "UMensagem.h"
 
+#include "UAplicacao.h"
+#include "UEstado.h"
 #include "UJanelasEstado.h"
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -48,13 +51,28 @@ QString PastaExistente(const QString &Pasta)
 }
 } // namespace
 
+QString TextoEspacado(const QString &Texto)
+{
+    QString Html = Texto.toHtmlEscaped();
+    Html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"line-height:125%; margin:0\">") + Html +
+           QStringLiteral("</p>");
+}
+
+void RotuloTextoDefinir(QLabel *Rotulo, const QString &Texto)
+{
+    Rotulo->setTextFormat(Qt::RichText);
+    Rotulo->setText(Texto.isEmpty() ? QString() : TextoEspacado(Texto));
+}
+
 int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
 {
     if (TJanelasEstado::Instancia().Mensagem)
         return TJanelasEstado::Instancia().Mensagem(Texto, Titulo, Flags);
 
-    QMessageBox Caixa(IconeDoEstilo(Flags), Titulo, Texto, QMessageBox::NoButton,
+    QMessageBox Caixa(IconeDoEstilo(Flags), Titulo, TextoEspacado(Texto), QMessageBox::NoButton,
                       QApplication::activeWindow());
+    Caixa.setTextFormat(Qt::RichText);
     Caixa.setWindowModality(Qt::ApplicationModal);
     Caixa.setWindowFlag(Qt::WindowStaysOnTopHint);
     // Support asks for the exact text: it can be selected and copied.
@@ -202,4 +220,24 @@ bool PastaExibir(const QString &Arquivo)
 #endif
 }
 
+void DumpOferecer(const QString &Durante)
+{
+    try {
+        const QString Dump = TEstado::DumpNome();
+        if (Dump.isEmpty())
+            return;
+        if (MensagemMostrar(QStringLiteral("Ocorreu um erro durante %1, mas há um arquivo de dump "
+                                           "disponível. Você deseja exibi-lo?")
+                                .arg(Durante),
+                            TAplicacao::Titulo(), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+            !PastaExibir(Dump))
+            // No file manager to open: the path, to be copied, is the next best thing.
+            MensagemMostrar(QStringLiteral("Não foi possível abrir o gerenciador de arquivos. O "
+                                           "arquivo de dump está em:\n\n%1")
+                                .arg(QDir::toNativeSeparators(Dump)),
+                            TAplicacao::Titulo(), MB_ICONINFORMATION);
+    } catch (...) {
+        // The dump offer is a courtesy: its own failures stay silent.
+    }
+}
 } // namespace TDialogos

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 // Message box styles and answers, numbered as the pages know them.
@@ -29,6 +30,12 @@ enum : int
 
 // Shows a top-most, application-modal message box and returns the button pressed.
 int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags);
+
+// A text of several lines as rich text with room between its lines (Tahoma's own spacing lets
+// accents and descenders of adjacent lines touch); shown as written, line breaks kept.
+QString TextoEspacado(const QString &Texto);
+// Puts Texto in the label that way.
+void RotuloTextoDefinir(QLabel *Rotulo, const QString &Texto);
 
 // Seams: tests replace what would wait for a person or start another program.
 namespace TDialogos {
@@ -54,4 +61,7 @@ QStringList ArquivosAbrir(QWidget *Pai, const QString &Titulo, const QString &Pa
 QString PastaAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta);
 // Opens the desktop's file manager on the folder of Arquivo; false when none could be opened.
 bool PastaExibir(const QString &Arquivo);
+// After a failure, when the run had made a copy of the database: offers to show it. Durante
+// names what failed ("o backup", "a execução da atualização").
+void DumpOferecer(const QString &Durante);
 } // namespace TDialogos

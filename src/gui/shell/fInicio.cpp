@@ -24,6 +24,7 @@ TfrmInicio::TfrmInicio(QWidget *Dono) : TfrmPasso(Dono), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     ui->lblVersao->setText(Versao());
+    RotuloTextoDefinir(ui->lblInformacoes, ui->lblInformacoes->text());
     UltimoBackupMostrar();
     TPassos::FormPrincipalDefinir(this);
     TAplicacao::ExcecaoTratadorDefinir(&TfrmInicio::ApplicationEventsException);
@@ -82,7 +83,8 @@ QString TfrmInicio::Versao()
 void TfrmInicio::UltimoBackupMostrar()
 {
     bool Aviso = false;
-    ui->lblUltimoBackup->setText(THistorico::UltimoTexto(QDateTime::currentDateTime(), Aviso));
+    RotuloTextoDefinir(ui->lblUltimoBackup,
+                       THistorico::UltimoTexto(QDateTime::currentDateTime(), Aviso));
     // Without a recent proven copy the line warns in red. The padding keeps the accent of its
     // first letter inside the label.
     ui->lblUltimoBackup->setStyleSheet(
@@ -101,21 +103,5 @@ void TfrmInicio::btnAvancarClick()
 void TfrmInicio::ApplicationEventsException(const QString &Mensagem)
 {
     MensagemMostrar(Mensagem, TAplicacao::Titulo(), MB_ICONERROR);
-    try {
-        const QString Dump = TEstado::DumpNome();
-        if (Dump.isEmpty())
-            return;
-        if (MensagemMostrar(
-                QStringLiteral("Ocorreu um erro durante a execução da atualização, mas "
-                               "há um arquivo de dump disponível. Você deseja exibi-lo?"),
-                TAplicacao::Titulo(), MB_YESNO | MB_ICONQUESTION) == IDYES &&
-            !TDialogos::PastaExibir(Dump))
-            // No file manager to open: the path, to be copied, is the next best thing.
-            MensagemMostrar(QStringLiteral("Não foi possível abrir o gerenciador de arquivos. O "
-                                           "arquivo de dump está em:\n\n%1")
-                                .arg(QDir::toNativeSeparators(Dump)),
-                            TAplicacao::Titulo(), MB_ICONINFORMATION);
-    } catch (...) {
-        // The dump offer is a courtesy: its own failures stay silent.
-    }
+    TDialogos::DumpOferecer(QStringLiteral("a execução da atualização"));
 }

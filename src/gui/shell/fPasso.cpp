@@ -2,6 +2,7 @@
 #include "ui_fPasso.h"
 
 #include "UAplicacao.h"
+#include "UMensagem.h"
 #include "UPassos.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ bool TfrmPasso::Conferir(QLabel *Aviso, const QString &Texto,
     const auto Mostrar = [Aviso](const QString &Mensagem, const char *Cor) {
         Aviso->setStyleSheet(
             QStringLiteral("font: 12px \"Tahoma\"; color: %1;").arg(QLatin1String(Cor)));
-        Aviso->setText(Mensagem);
+        RotuloTextoDefinir(Aviso, Mensagem);
         Aviso->show();
     };
     Mostrar(Texto, "#666666");

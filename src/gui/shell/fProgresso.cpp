@@ -3,6 +3,7 @@
 
 #include "UAplicacao.h"
 #include "UFalhas.h"
+#include "UMensagem.h"
 #include "UPassos.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ void TfrmProgresso::PassoParcial(qint64 Feito, qint64 Total)
 
 void TfrmProgresso::FalhaMostrar(const QString &Texto)
 {
-    ui->lblFalha->setText(Texto);
+    RotuloTextoDefinir(ui->lblFalha, Texto);
     ui->lblFalha->setVisible(!Texto.isEmpty());
     if (Texto.isEmpty())
         ui->btnTentarNovamente->hide();
@@ -142,9 +143,15 @@ TfrmPasso *TfrmProgresso::RepeticaoDestino(TCausa)
 
 void TfrmProgresso::FalhaTratar(const QString &Motivo, std::exception_ptr Erro)
 {
+    // Said once, on the page beside "Tentar novamente": no box repeats it.
     FalhaMostrar(Motivo);
     RepeticaoOferecer(Erro);
-    TAplicacao::ExcecaoTratar(Erro);
+    TDialogos::DumpOferecer(DumpDurante());
+}
+
+QString TfrmProgresso::DumpDurante() const
+{
+    return QStringLiteral("a execução da atualização");
 }
 
 void TfrmProgresso::RepeticaoOferecer(std::exception_ptr Erro)

@@ -64,9 +64,11 @@ protected:
     // reported nowhere.
     void ExecutarUmaVez(const QString &Sucesso, const std::function<void()> &Trabalho);
     // Shows the failure's reason on the page and "Tentar novamente" when RepeticaoDestino gives
-    // a page, then hands the error to the application's error handler. The download run page
-    // consumes it instead.
+    // a page, then offers the copy of the database the run made, if any. The download run page
+    // keeps its own way.
     virtual void FalhaTratar(const QString &Motivo, std::exception_ptr Erro);
+    // What the question about that copy says failed.
+    virtual QString DumpDurante() const;
     // Where "Tentar novamente" leads after this failure: the page where its cause is mended
     // (the run runs again when the user comes back), this page to run again at once, or none.
     virtual TfrmPasso *RepeticaoDestino(TCausa Causa);

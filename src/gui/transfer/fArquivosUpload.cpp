@@ -5,6 +5,7 @@
 #include "UArquivosLista.h"
 #include "UArquivosRemotos.h"
 #include "UFalhas.h"
+#include "UMensagem.h"
 #include "UPassos.h"
 #include "UPerguntasJanela.h"
 #include "URelatoPagina.h"
@@ -71,7 +72,7 @@ void TfrmArquivosUpload::ListaAlterada()
 
 void TfrmArquivosUpload::FalhaMostrar(const QString &Texto)
 {
-    ui->lblFalha->setText(Texto);
+    RotuloTextoDefinir(ui->lblFalha, Texto);
     ui->lblFalha->setVisible(!Texto.isEmpty());
     if (Texto.isEmpty()) {
         fRepeticao = nullptr;

@@ -377,8 +377,9 @@ private Q_SLOTS:
         QVERIFY(Pagina->isVisible());
         auto *Aviso = TesteCampo<QLabel>(Pagina, "lblFalha");
         QVERIFY(Aviso->isVisible());
-        QVERIFY2(Aviso->text().startsWith(Explicacao), qPrintable(Aviso->text()));
-        QVERIFY2(Aviso->text().contains(Original, Qt::CaseInsensitive), qPrintable(Aviso->text()));
+        QVERIFY2(TesteTexto(Aviso).startsWith(Explicacao), qPrintable(TesteTexto(Aviso)));
+        QVERIFY2(TesteTexto(Aviso).contains(Original, Qt::CaseInsensitive),
+                 qPrintable(TesteTexto(Aviso)));
         QVERIFY2(Respostas.Mensagens.isEmpty(), qPrintable(Respostas.Mensagens.value(0).Texto));
 
         switch (Campo) {
@@ -476,11 +477,14 @@ private Q_SLOTS:
             Corte.start();
         }
         QTRY_VERIFY_WITH_TIMEOUT(Run->lblFalha()->isVisible(), 60000);
-        const QString Texto = Run->lblFalha()->text();
+        const QString Texto = TesteTexto(Run->lblFalha());
         QVERIFY2(Texto.startsWith(Explicacao) && Texto.contains(Original), qPrintable(Texto));
         QVERIFY(!Texto.contains(QStringLiteral("ERROR -"))); // no library code alone
-        QVERIFY(!Respostas.Mensagens.isEmpty());
-        QCOMPARE(Respostas.Mensagens.first().Flags, int(MB_ICONERROR));
+        // Said once, on the page: the only box is the offer of the dump, naming the backup.
+        QCOMPARE(Respostas.Mensagens.size(), 1);
+        QCOMPARE(Respostas.Mensagens.first().Texto,
+                 QStringLiteral("Ocorreu um erro durante o backup, mas há um arquivo de dump "
+                                "disponível. Você deseja exibi-lo?"));
         QVERIFY(Run->isVisible());
         QVERIFY(!Run->btnAvancar->isEnabled());
         QVERIFY(Run->btnTentarNovamente()->isVisible());

@@ -160,7 +160,8 @@ private Q_SLOTS:
         auto *lblFalha = TesteCampo<QLabel>(&BD, "lblFalha");
         QCOMPARE(lblFalha->isHidden(), Falha.isEmpty());
         if (!Falha.isEmpty())
-            QVERIFY2(lblFalha->text().startsWith(Nativo(Falha)), qPrintable(lblFalha->text()));
+            QVERIFY2(TesteTexto(lblFalha).startsWith(Nativo(Falha)),
+                     qPrintable(TesteTexto(lblFalha)));
     }
 
     // Types into each field as a user would, ending each with Enter, then moves on; the

@@ -165,8 +165,8 @@ private Q_SLOTS:
             TesteDigitar(Destino, "edtDestino", Nome);
             QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
             QVERIFY(Destino->isVisible());
-            QVERIFY2(Falha->isVisible() && Falha->text().contains(Motivo),
-                     qPrintable(Falha->text()));
+            QVERIFY2(Falha->isVisible() && TesteTexto(Falha).contains(Motivo),
+                     qPrintable(TesteTexto(Falha)));
         }
         TesteDigitar(Destino, "edtDestino", Novo);
         QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);

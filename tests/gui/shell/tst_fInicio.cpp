@@ -72,7 +72,7 @@ private Q_SLOTS:
             TesteGravar(THistorico::Arquivo(), Historico);
         TfrmInicio Inicio;
         auto *Rotulo = TesteCampo<QLabel>(&Inicio, "lblUltimoBackup");
-        QCOMPARE(Rotulo->text(), Texto);
+        QCOMPARE(TesteTexto(Rotulo), Texto);
         QCOMPARE(Rotulo->styleSheet().contains(QStringLiteral("#b00000")), Aviso);
     }
 };

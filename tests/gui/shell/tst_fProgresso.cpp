@@ -141,10 +141,10 @@ private Q_SLOTS:
         } else if (Falha == QLatin1String("<cancelado>")) {
             QVERIFY(Tratados.isEmpty());
         } else {
-            QCOMPARE(Pagina.lblFalha()->text(), Falha);
+            QCOMPARE(TesteTexto(Pagina.lblFalha()), Falha);
             QVERIFY(Pagina.lblFalha()->isVisible());
             QCOMPARE(Pagina.lblSituacaoAtual()->text(), QStringLiteral("um"));
-            QCOMPARE(Tratados, QStringList{Falha});
+            QVERIFY(Tratados.isEmpty()); // said once, on the page: no box repeats it
         }
         TAplicacao::ExcecaoTratadorDefinir({});
     }
@@ -180,9 +180,9 @@ private Q_SLOTS:
         QVERIFY(Pagina.btnTentarNovamente()->isVisible());
         QVERIFY(!Pagina.btnAvancar->isEnabled());
         // The page's text explains the cause and keeps the system's own words after it.
-        QVERIFY(Pagina.lblFalha()->text().startsWith(QStringLiteral("Não há espaço livre")));
-        QVERIFY(Pagina.lblFalha()->text().endsWith(QStringLiteral("sem espaço")));
-        QCOMPARE(Tratados.size(), 1);
+        QVERIFY(TesteTexto(Pagina.lblFalha()).startsWith(QStringLiteral("Não há espaço livre")));
+        QVERIFY(TesteTexto(Pagina.lblFalha()).endsWith(QStringLiteral("sem espaço")));
+        QVERIFY(Tratados.isEmpty());
         QVERIFY(Pagina.Reutilizavel());
 
         QTest::mouseClick(Pagina.btnTentarNovamente(), Qt::LeftButton);

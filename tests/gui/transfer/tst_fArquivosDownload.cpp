@@ -453,10 +453,10 @@ private slots:
         QCOMPARE(fRespostas->Mensagens.size(), Mensagens); // consumed, not shown in a box
         // ... but its reason stays on the page.
         QVERIFY(Falhou->lblFalha()->isVisible());
-        QVERIFY(!Falhou->lblFalha()->text().isEmpty());
+        QVERIFY(!TesteTexto(Falhou->lblFalha()).isEmpty());
         if (Caso == 2)
-            QVERIFY(Falhou->lblFalha()->text().startsWith(
-                QStringLiteral("Erro ao criar o diretório de destino")));
+            QVERIFY(TesteTexto(Falhou->lblFalha())
+                        .startsWith(QStringLiteral("Erro ao criar o diretório de destino")));
 
         // Back to the browser as it was; a new run from there succeeds once the cause is gone.
         QTest::mouseClick(Falhou->btnAvancar, Qt::LeftButton);

@@ -303,7 +303,7 @@ private slots:
         auto *lblFalha = TesteCampo<QLabel>(Pagina, "lblFalha");
         QCOMPARE(lblFalha->isHidden(), Falha.isEmpty());
         for (const QString &Parte : Falha)
-            QVERIFY2(lblFalha->text().contains(Parte), qPrintable(lblFalha->text()));
+            QVERIFY2(TesteTexto(lblFalha).contains(Parte), qPrintable(TesteTexto(lblFalha)));
         QCOMPARE(!TesteCampo<QPushButton>(Pagina, "btnTentarNovamente")->isHidden(), Repetir);
         QCOMPARE(Pagina->Arquivos(), QStringList{Arquivo});
         QVERIFY(!Pagina->btnAvancar->isEnabled());

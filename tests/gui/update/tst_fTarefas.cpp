@@ -137,12 +137,11 @@ private:
     // "Avançar" on the task list, then waits for the run page to end its run or fail.
     TfrmProgressoAtualizacao *Executar(TfrmTarefas *Pagina)
     {
-        const auto Mensagens = fRespostas->Mensagens.size();
         QTest::mouseClick(Pagina->btnAvancar, Qt::LeftButton);
         auto *Progresso = TPassos::PassoObter<TfrmProgressoAtualizacao>();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(Progresso->lblSituacaoGeral()->text() == Sucesso ||
-                                         fRespostas->Mensagens.size() > Mensagens,
+                                         Progresso->lblFalha()->isVisible(),
                                      20000);
         }();
         return Progresso;
@@ -376,12 +375,11 @@ private slots:
         QCOMPARE(Mensagens(), QStringList());
 
         TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
-        // Every row has a script: the message names the copy made before the run.
-        QCOMPARE(fRespostas->Mensagens.size(), 1);
-        QVERIFY(Mensagens().constFirst().contains(TEstado::DumpNome()));
+        // Every row has a script: the reason, said once on the page under the step that failed,
+        // names the copy made before the run; the only box offers that copy.
+        QCOMPARE(Mensagens(), QStringList{OfertaDump});
+        QVERIFY(TesteTexto(Progresso->lblFalha()).contains(TEstado::DumpNome()));
         QCOMPARE(Progresso->lblSituacaoGeral()->text(), Atualizando);
-        // The reason stays on the page, not only in the box, under the step that failed.
-        QCOMPARE(Progresso->lblFalha()->text(), Mensagens().constFirst());
         QVERIFY(Progresso->lblFalha()->isVisible());
         QCOMPARE(Progresso->lblSituacaoAtual()->text(),
                  QStringLiteral("Executando a atualização ") + Passo);
@@ -522,9 +520,10 @@ private slots:
               Pacote({{"manifesto.txt", "um.sql\n"}, {"um.sql", "CREATE TABLE um (id INT);\n"}}));
         memTarefas(Pagina)->setPlainText(QStringLiteral("um.sql\n..\\..\\ferramenta.exe"));
         TfrmProgressoAtualizacao *Progresso = Executar(Pagina);
-        QCOMPARE(Mensagens(), QStringList{QStringLiteral("A tarefa \"..\\..\\ferramenta.exe\" "
-                                                         "aponta para fora da pasta do pacote e "
-                                                         "foi recusada")});
+        QCOMPARE(Mensagens(), QStringList());
+        QCOMPARE(TesteTexto(Progresso->lblFalha()),
+                 QStringLiteral("A tarefa \"..\\..\\ferramenta.exe\" aponta para fora da pasta "
+                                "do pacote e foi recusada"));
         QVERIFY(!fBanco->TabelaExiste(QStringLiteral("um"), fBD));
         QVERIFY(TEstado::DumpNome().isEmpty());
         QVERIFY(!Progresso->lblCopia()->isVisible());
@@ -567,14 +566,13 @@ private slots:
         QVERIFY2(QFileInfo(Copia).fileName().startsWith(QStringLiteral("backup_empresa_teste_")),
                  qPrintable(Copia));
         QCOMPARE(QFile::permissions(Copia) & 0x0077, QFileDevice::Permissions());
-        QCOMPARE(Mensagens().size(), 2);
-        QVERIFY2(Mensagens().constFirst().contains(QStringLiteral("ERROR 1064")),
-                 qPrintable(Mensagens().constFirst()));
-        QVERIFY(Mensagens().constFirst().endsWith(
+        QCOMPARE(Mensagens(), QStringList{OfertaDump});
+        const QString Falha = TesteTexto(Progresso->lblFalha());
+        QVERIFY2(Falha.contains(QStringLiteral("ERROR 1064")), qPrintable(Falha));
+        QVERIFY(Falha.endsWith(
             QStringLiteral("A cópia de segurança %1 guarda o banco de dados como estava antes da "
                            "atualização: restaure-a para voltar atrás.")
                 .arg(Copia)));
-        QCOMPARE(Mensagens().at(1), OfertaDump);
         QCOMPARE(Progresso->lblCopia()->text(),
                  QStringLiteral("Cópia de segurança do banco de dados: ") + Copia);
         QVERIFY(fBanco->TabelaExiste(QStringLiteral("nova"), fBD));
