@@ -28,7 +28,7 @@ public:
     virtual void Situacao(const QString &Texto) = 0;
     // How far the current step has come, so a bar can move within it; Total 0: unknown.
     virtual void Andamento(qint64 Feito, qint64 Total) = 0;
-    // A copy begins; Titulo is its general line ("Enviado o backup para a nuvem"), Arquivo the
+    // A copy begins; Titulo is its general line ("Enviando o backup para a nuvem"), Arquivo the
     // name of the file copied.
     virtual std::unique_ptr<TTransferenciaRelato> TransferenciaIniciar(const QString &Titulo,
                                                                        const QString &Arquivo) = 0;

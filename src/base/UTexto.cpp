@@ -21,23 +21,27 @@ QString Tamanho(qint64 Bytes)
         Local.toString(qRound64(double(Bytes) / 1e8) / 10.0, 'f', 1));
 }
 
-QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos)
+QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos, qint64 ParadoMs)
 {
     QString Texto = QStringLiteral("%1 de %2").arg(Tamanho(Feito), Tamanho(Total));
-    if (Milissegundos <= 0 || Feito <= 0)
+    const bool Medida = Milissegundos > 0 && Feito > 0;
+    const double Velocidade = Medida ? double(Feito) * 1000.0 / double(Milissegundos) : 0;
+    if (Medida)
+        Texto += QStringLiteral(" — %1/s").arg(Tamanho(qint64(Velocidade)));
+    if (Feito >= Total)
         return Texto;
-    const double Velocidade = double(Feito) * 1000.0 / double(Milissegundos);
-    Texto += QStringLiteral(" — %1/s").arg(Tamanho(qint64(Velocidade)));
-    if (Feito < Total) {
-        const qint64 Restante = qint64(double(Total - Feito) / Velocidade + 0.999);
-        const QString Tempo =
-            Restante >= 3600
-                ? QStringLiteral("%1 h %2 min").arg(Restante / 3600).arg(Restante % 3600 / 60)
-            : Restante >= 60 ? QStringLiteral("%1 min %2 s").arg(Restante / 60).arg(Restante % 60)
-                             : QStringLiteral("%1 s").arg(Restante);
-        Texto += QStringLiteral(" — %1 restantes").arg(Tempo);
-    }
-    return Texto;
+    // Standing still, a time left would be a guess: the line says what happens instead.
+    if (ParadoMs >= ParadaMs)
+        return Texto + QStringLiteral(" — aguardando o servidor há %1 s").arg(ParadoMs / 1000);
+    if (!Medida)
+        return Texto;
+    const qint64 Restante = qint64(double(Total - Feito) / Velocidade + 0.999);
+    const QString Tempo =
+        Restante >= 3600
+            ? QStringLiteral("%1 h %2 min").arg(Restante / 3600).arg(Restante % 3600 / 60)
+        : Restante >= 60 ? QStringLiteral("%1 min %2 s").arg(Restante / 60).arg(Restante % 60)
+                         : QStringLiteral("%1 s").arg(Restante);
+    return Texto + QStringLiteral(" — %1 restantes").arg(Tempo);
 }
 
 } // namespace TTexto

@@ -100,7 +100,7 @@ public:
     static QString ParcialCaminho(const QString &ArquivoNuvem);
 
     // Titles of the copy's own window.
-    static QString EnvioTitulo() { return QStringLiteral("Enviado o backup para a nuvem"); }
+    static QString EnvioTitulo() { return QStringLiteral("Enviando o backup para a nuvem"); }
     static QString DownloadTitulo() { return QStringLiteral("Fazendo o download do arquivo..."); }
 
 private:

@@ -37,29 +37,41 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("Valor");
         QTest::addColumn<qint64>("Total");
         QTest::addColumn<qint64>("Ms");
+        QTest::addColumn<qint64>("Parado");
         QTest::addColumn<QString>("Texto");
         const qint64 MB = 1'000'000;
-        QTest::newRow("no meio") << 312 * MB << 1000 * MB << qint64(7800)
+        QTest::newRow("no meio") << 312 * MB << 1000 * MB << qint64(7800) << qint64(0)
                                  << QStringLiteral(
                                         "312,0 MB de 1,0 GB — 40,0 MB/s — 18 s restantes");
-        QTest::newRow("início") << qint64(0) << qint64(1000) << qint64(0)
+        QTest::newRow("início") << qint64(0) << qint64(1000) << qint64(0) << qint64(0)
                                 << QStringLiteral("0 bytes de 1 KB");
-        QTest::newRow("fim") << 5 * MB << 5 * MB << qint64(2000)
+        QTest::newRow("fim") << 5 * MB << 5 * MB << qint64(2000) << qint64(0)
                              << QStringLiteral("5,0 MB de 5,0 MB — 2,5 MB/s");
         QTest::newRow("acima de 4 GiB")
-            << 3000 * MB << 6000 * MB << qint64(300000)
+            << 3000 * MB << 6000 * MB << qint64(300000) << qint64(0)
             << QStringLiteral("3,0 GB de 6,0 GB — 10,0 MB/s — 5 min 0 s restantes");
-        QTest::newRow("horas") << 10 * MB << 100'000 * MB << qint64(10000)
+        QTest::newRow("horas") << 10 * MB << 100'000 * MB << qint64(10000) << qint64(0)
                                << QStringLiteral(
                                       "10,0 MB de 100,0 GB — 1,0 MB/s — 27 h 46 min restantes");
+        // Standing still: the wait is said, the average speed falls with the time, no time left.
+        QTest::newRow("parado") << 312 * MB << 1000 * MB << qint64(7800 + 14500) << qint64(14500)
+                                << QStringLiteral("312,0 MB de 1,0 GB — 14,0 MB/s — aguardando "
+                                                  "o servidor há 14 s");
+        QTest::newRow("parado desde o início")
+            << qint64(0) << 1000 * MB << qint64(3000) << qint64(3000)
+            << QStringLiteral("0 bytes de 1,0 GB — aguardando o servidor há 3 s");
+        QTest::newRow("pausa curta")
+            << 312 * MB << 1000 * MB << qint64(7800) << qint64(1999)
+            << QStringLiteral("312,0 MB de 1,0 GB — 40,0 MB/s — 18 s restantes");
     }
     void transferencia()
     {
         QFETCH(qint64, Valor);
         QFETCH(qint64, Total);
         QFETCH(qint64, Ms);
+        QFETCH(qint64, Parado);
         QFETCH(QString, Texto);
-        QCOMPARE(TTexto::Transferencia(Valor, Total, Ms), Texto);
+        QCOMPARE(TTexto::Transferencia(Valor, Total, Ms, Parado), Texto);
     }
 };
 

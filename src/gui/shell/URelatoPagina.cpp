@@ -20,6 +20,14 @@ TJanelaTransferencia::TJanelaTransferencia(const QString &Titulo, const QString 
     fJanela->Passo(QString());
     fJanela->show();
     fInicio.start();
+    fParado.start();
+    // The copy's waits serve the GUI's events: this timer runs while the server is silent.
+    fVigia.setInterval(1000);
+    QObject::connect(&fVigia, &QTimer::timeout, [this] {
+        if (fJanela && fTotal > 0 && fParado.elapsed() >= TTexto::ParadaMs)
+            LinhaMostrar();
+    });
+    fVigia.start();
     QCoreApplication::processEvents();
 }
 
@@ -33,6 +41,10 @@ void TJanelaTransferencia::Andamento(qint64 Feito, qint64 Total)
     TEstado::CancelamentoVerificar();
     if (!fJanela)
         return;
+    if (Feito != fFeito)
+        fParado.restart();
+    fFeito = Feito;
+    fTotal = Total;
     const bool Ultimo = Feito >= Total;
     if (!Ultimo && fAtualizacao.isValid() && fAtualizacao.elapsed() < IntervaloMs)
         return;
@@ -44,14 +56,21 @@ void TJanelaTransferencia::Andamento(qint64 Feito, qint64 Total)
         Valor >>= 1;
         Maximo >>= 1;
     }
-    fJanela->SituacaoAtualMostrar(TTexto::Transferencia(Feito, Total, fInicio.elapsed()));
+    LinhaMostrar();
     fJanela->NumeroPassos(int(Maximo));
     fJanela->Passo(Valor);
     TEstado::CancelamentoVerificar();
 }
 
+void TJanelaTransferencia::LinhaMostrar()
+{
+    fJanela->SituacaoAtualMostrar(
+        TTexto::Transferencia(fFeito, fTotal, fInicio.elapsed(), fParado.elapsed()));
+}
+
 void TJanelaTransferencia::Conferindo()
 {
+    fVigia.stop();
     if (fJanela)
         fJanela->SituacaoAtualMostrar(QStringLiteral("Conferindo a cópia no servidor..."));
     QCoreApplication::processEvents();

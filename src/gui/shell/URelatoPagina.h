@@ -4,13 +4,15 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
 #include "fProgresso.h"
 
 // A copy's own window, as the wizard shows it: bar, bytes done of total, speed and time left,
-// redrawn at most every IntervaloMs and always at the end. Its "Avançar" never shows.
+// redrawn at most every IntervaloMs and always at the end; while no byte moves, the line says
+// how long it has waited for the server, each second. Its "Avançar" never shows.
 class TJanelaTransferencia final : public TTransferenciaRelato
 {
 public:
@@ -27,9 +29,15 @@ public:
     static constexpr qint64 IntervaloMs = 250;
 
 private:
+    void LinhaMostrar();
+
     QPointer<TfrmProgresso> fJanela;
     QElapsedTimer fInicio;
     QElapsedTimer fAtualizacao;
+    QElapsedTimer fParado; // since the last byte moved
+    QTimer fVigia;
+    qint64 fFeito = -1;
+    qint64 fTotal = 0;
 };
 
 // A job's report shown on a run page: steps count on the page's bar, the status goes to its

@@ -4,6 +4,7 @@
 #include "fProgresso.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,14 +29,14 @@ private Q_SLOTS:
     {
         QPointer<TfrmProgresso> Janela;
         {
-            TJanelaTransferencia Envio(QStringLiteral("Enviado o backup para a nuvem"),
+            TJanelaTransferencia Envio(QStringLiteral("Enviando o backup para a nuvem"),
                                        QStringLiteral("backup_x.7z"));
             Janela = Envio.Janela();
             QVERIFY(Janela && Janela->isVisible());
             QCOMPARE(Janela->parentWidget(), fPrincipal.get());
             // The window names the file it copies.
             QCOMPARE(Janela->lblSituacaoGeral()->text(),
-                     QStringLiteral("Enviado o backup para a nuvem\nbackup_x.7z"));
+                     QStringLiteral("Enviando o backup para a nuvem\nbackup_x.7z"));
             QCOMPARE(Janela->lblSituacaoAtual()->text(), QString());
             Envio.Andamento(500, 1000);
             QCOMPARE(Janela->ProgressBar()->value(), 50);
@@ -64,6 +65,33 @@ private Q_SLOTS:
         // "Cancelar" on the window stops the copy at its next report.
         QTest::mouseClick(Baixa.Janela()->btnCancelar, Qt::LeftButton);
         QCOMPARE(TesteErro([&] { Baixa.Andamento(1, 10); }), QStringLiteral("<cancelado>"));
+    }
+
+    // A copy standing still says so each second while its average speed falls; the bar stays
+    // where it was; bytes moving again bring the time left back.
+    void janelaParada()
+    {
+        const auto Velocidade = [](const QString &Linha) {
+            const QString Parte = Linha.section(QStringLiteral(" — "), 1, 1);
+            return QLocale(QLocale::Portuguese, QLocale::Brazil)
+                .toDouble(Parte.section(QLatin1Char(' '), 0, 0));
+        };
+        const qint64 MB = 1000 * 1000;
+        TJanelaTransferencia Envio(QStringLiteral("Enviando o backup para a nuvem"), QString());
+        QLabel *Linha = Envio.Janela()->lblSituacaoAtual();
+        Envio.Andamento(50 * MB, 100 * MB);
+        QVERIFY(Linha->text().endsWith(QStringLiteral("restantes")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Linha->text().endsWith(QStringLiteral(" — aguardando o servidor há 2 s")), 5000);
+        const QString Antes = Linha->text();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Linha->text().endsWith(QStringLiteral(" — aguardando o servidor há 3 s")), 5000);
+        QVERIFY2(Velocidade(Linha->text()) < Velocidade(Antes),
+                 qPrintable(Antes + QLatin1Char('|') + Linha->text()));
+        QCOMPARE(Envio.Janela()->ProgressBar()->value(), 50);
+        Envio.Andamento(60 * MB, 100 * MB);
+        QVERIFY2(Linha->text().endsWith(QStringLiteral("restantes")), qPrintable(Linha->text()));
+        QCOMPARE(Envio.Janela()->ProgressBar()->value(), 60);
     }
 
     // Steps count on the page's bar, the status goes to its current-step line.
