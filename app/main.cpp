@@ -1,3 +1,4 @@
+#include "UAparencia.h"
 #include "UAplicacao.h"
 #include "UBDUtils.h"
 #include "UComandos.h"
@@ -8,11 +9,7 @@
 #include "fInicio.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFontDatabase>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -21,22 +18,6 @@
 #endif
 
 namespace {
-// The pages are laid out for Tahoma; off Windows, Wine's metric-compatible Tahoma keeps them
-// aligned.
-void TahomaCarregar()
-{
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        return;
-    for (const char *Arquivo :
-         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-        if (QFile::exists(QString::fromLatin1(Arquivo)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(Arquivo));
-    // Message boxes and dialogs in the pages' typeface too.
-    QFont Fonte = QApplication::font();
-    Fonte.setFamilies({QStringLiteral("Tahoma"), Fonte.family()});
-    QApplication::setFont(Fonte);
-}
-
 void IdentidadeDefinir()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Sistemas"));
@@ -100,19 +81,13 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/imagens/orvasuporte.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvasuporte"));
 
-    // Qt's own dialogs (file choosers) in Portuguese where the translation is installed.
-    QTranslator Traducao;
-    if (Traducao.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&Traducao);
-
     // "--ini ARQUIVO" reads the settings from another file (the demo sandbox uses it).
     const QStringList Argumentos = QCoreApplication::arguments();
     const qsizetype Ini = Argumentos.indexOf(QStringLiteral("--ini"));
     if (Ini > 0 && Ini + 1 < Argumentos.size())
         TConfiguracao::ArquivoDefinir(Argumentos.at(Ini + 1));
 
-    TahomaCarregar();
+    AparenciaDefinir();
     TarefasRegistrar();
 
     TfrmInicio Inicio;
