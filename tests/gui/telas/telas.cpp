@@ -95,6 +95,19 @@ void FimEsperar(TfrmProgresso *Run, int Segundos = 120)
         Segundos, QStringLiteral("o fim da execução"));
 }
 
+// A file of Megas MB that does not compress, so packing and sending take long enough to be seen.
+QString Aleatorio(const QString &Nome, int Megas)
+{
+    QByteArray Dados(Megas * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(Dados.data()),
+                                          Dados.size() / 4);
+    const QString Arquivo = gSaida + QLatin1Char('/') + Nome;
+    QFile Saida(Arquivo);
+    if (!Saida.open(QIODevice::WriteOnly) || Saida.write(Dados) != Dados.size())
+        Falhar(QStringLiteral("sem como gravar %1").arg(Arquivo));
+    return Arquivo;
+}
+
 // A wrong password typed on the login page: the failure it shows, captured as Nome.
 // Types what the settings know of a login (company, database, user), as a customer would.
 void LoginPreencher(TfrmPasso *Login)
@@ -155,18 +168,20 @@ void Backup()
     auto *Login = Pagina<TfrmLoginBackup>();
     const int Porta = TConfiguracao::Ler(QStringLiteral("ServidorBackupPorta")).toInt();
     TProxyTeste::TOpcoes Opcoes;
-    Opcoes.Taxa = 1024; // the send lasts a few seconds
+    Opcoes.Taxa = 256 * 1024; // a send of several seconds
     TProxyTeste Proxy(Porta, Opcoes);
     SenhaErrada(Login, QStringLiteral("login-servidor-senha-errada"));
     Digitar(Login, "edtPorta", QString::number(Proxy.Porta()));
     LoginServidor(gSenhaSSH);
 
     auto *Extras = Pagina<TfrmArquivosBackup>();
+    if (!TesteSoltar(Extras, QStringList{Aleatorio(QStringLiteral("planilha de estoque.xlsx"), 2)}))
+        Falhar(QStringLiteral("a página não aceitou o arquivo"));
     Capturar(QStringLiteral("arquivos"));
-    // Watched from inside the run: the send as it starts, stalled, seen again after six
-    // seconds without a byte, then cut.
+    // Watched from inside the run: the send under way, then stalled a second and a half in,
+    // seen again after six seconds without a byte, then cut.
     int Fase = 0;
-    QElapsedTimer Parado;
+    QElapsedTimer Relogio;
     QTimer Vigia;
     Vigia.setInterval(20);
     QObject::connect(&Vigia, &QTimer::timeout, [&] {
@@ -174,12 +189,17 @@ void Backup()
         if (!Run)
             return;
         if (Fase == 0 && Run->lblSituacaoAtual()->text().startsWith(QStringLiteral("Envi"))) {
-            Proxy.Parar();
-            Parado.start();
+            Relogio.start();
             Fase = 1;
-            Capturar(QStringLiteral("enviando"));
-        } else if (Fase == 1 && Parado.elapsed() > 6000) {
+        } else if (Fase == 1 && Relogio.elapsed() > 1000) {
             Fase = 2;
+            Capturar(QStringLiteral("enviando"));
+        } else if (Fase == 2 && Relogio.elapsed() > 1500) {
+            Proxy.Parar();
+            Relogio.start();
+            Fase = 3;
+        } else if (Fase == 3 && Relogio.elapsed() > 6000) {
+            Fase = 4;
             Capturar(QStringLiteral("envio-parado"));
             Proxy.Cortar();
             Vigia.stop();
@@ -188,7 +208,7 @@ void Backup()
     Vigia.start();
     Clicar(Extras, "Avancar");
     auto *Run = Pagina<TfrmProgressoBackup>();
-    Esperar([&Fase] { return Fase == 2; }, 180, QStringLiteral("o envio parado e cortado"));
+    Esperar([&Fase] { return Fase == 4; }, 180, QStringLiteral("o envio parado e cortado"));
     FalhaEsperar(Run, 120);
     Capturar(QStringLiteral("envio-cortado"));
 
@@ -274,15 +294,7 @@ void Upload()
     LoginServidor(gSenhaSSH);
     auto *Envio = Pagina<TfrmArquivosUpload>();
     Capturar(QStringLiteral("lista-vazia"));
-    const QString Arquivo = gSaida + QStringLiteral("/log do sistema.txt");
-    // Not compressible: packing and sending take long enough to be seen.
-    QByteArray Dados(4 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(Dados.data()),
-                                          Dados.size() / 4);
-    QFile Log(Arquivo);
-    if (!Log.open(QIODevice::WriteOnly) || Log.write(Dados) != Dados.size())
-        Falhar(QStringLiteral("sem como gravar %1").arg(Arquivo));
-    Log.close();
+    const QString Arquivo = Aleatorio(QStringLiteral("log do sistema.txt"), 4);
     if (!TesteSoltar(Envio, QStringList{Arquivo, gSandbox + QStringLiteral("/extras")}))
         Falhar(QStringLiteral("a página não aceitou os arquivos"));
     Digitar(Envio, "edtBase", QStringLiteral("dados"));
