@@ -1,3 +1,4 @@
+#include "UAparencia.h"
 #include "UAplicacao.h"
 #include "UBDUtils.h"
 #include "UComandos.h"
@@ -9,8 +10,6 @@
 
 #include <QDir>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -82,19 +81,13 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/imagens/orvasuporte.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvasuporte"));
 
-    // Qt's own dialogs (file choosers) in Portuguese where the translation is installed.
-    QTranslator Traducao;
-    if (Traducao.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&Traducao);
-
     // "--ini ARQUIVO" reads the settings from another file (the demo sandbox uses it).
     const QStringList Argumentos = QCoreApplication::arguments();
     const qsizetype Ini = Argumentos.indexOf(QStringLiteral("--ini"));
     if (Ini > 0 && Ini + 1 < Argumentos.size())
         TConfiguracao::ArquivoDefinir(Argumentos.at(Ini + 1));
 
-    TAplicacao::FonteDefinir();
+    AparenciaDefinir();
     TarefasRegistrar();
 
     TfrmInicio Inicio;

@@ -181,14 +181,14 @@ void TesteIncluir(QWidget *Pagina, const char *Acao)
     TesteCampo<QAction>(Pagina, Acao)->trigger();
 }
 
-void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool Enter)
+QLineEdit *TesteTeclar(QWidget *Pagina, const char *Nome, const QString &Texto)
 {
-    QWidget *Campo = TesteCampo<QWidget>(Pagina, Nome);
+    QWidget *Campo = Pagina->findChild<QWidget *>(QString::fromLatin1(Nome));
     if (auto *Combo = qobject_cast<QComboBox *>(Campo))
         Campo = Combo->lineEdit();
     auto *Edit = qobject_cast<QLineEdit *>(Campo);
     if (!Edit)
-        qFatal("%s is not a text field", Nome);
+        return nullptr;
     Edit->selectAll();
     QTest::keyClick(Edit, Qt::Key_Backspace);
     // keyClick takes ASCII only; other letters arrive as typed text.
@@ -199,6 +199,14 @@ void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool 
             QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, QString(Letra),
                                 Qt::NoModifier);
     }
+    return Edit;
+}
+
+void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool Enter)
+{
+    QLineEdit *Edit = TesteTeclar(Pagina, Nome, Texto);
+    if (!Edit)
+        qFatal("%s is not a text field", Nome);
     QCOMPARE(Edit->text(), Texto);
     if (Enter)
         QTest::keyClick(Edit, Qt::Key_Return);

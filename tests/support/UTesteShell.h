@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QLineEdit;
+
 // Answers what would wait for a person: message boxes, file dialogs, the file manager and
 // modal windows (the text viewer). Installs its hooks while it lives.
 class TTesteRespostas final
@@ -96,6 +98,8 @@ void TesteIncluir(QWidget *Pagina, const char *Acao);
 // Empties the page's line edit (or editable combo box) Nome and types Texto as a user would,
 // letters outside ASCII as typed text; with Enter, presses Return after it.
 void TesteDigitar(QWidget *Pagina, const char *Nome, const QString &Texto, bool Enter = false);
+// The same without checking, for a program that is not a test; the field, none if there is none.
+QLineEdit *TesteTeclar(QWidget *Pagina, const char *Nome, const QString &Texto);
 // Sets the text of the page's line edit or editable combo box Nome at once, as a screen walk
 // does (no key events).
 void TestePreencher(QWidget *Pagina, const char *Nome, const QString &Texto);

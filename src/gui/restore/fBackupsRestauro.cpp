@@ -7,6 +7,7 @@
 #include "fLoginBackup.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableWidgetItem>
 
 TfrmBackupsRestauro::TfrmBackupsRestauro(QWidget *Dono)
@@ -21,9 +22,18 @@ TfrmBackupsRestauro::TfrmBackupsRestauro(QWidget *Dono)
     Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grade->setSelectionMode(QAbstractItemView::SingleSelection);
     Grade->setSortingEnabled(false);
+    // The name takes what the other columns leave; a company name too long for its column is
+    // cut in the middle, as the archive names are.
+    Grade->setTextElideMode(Qt::ElideMiddle);
     Grade->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int Coluna = 1; Coluna < 4; ++Coluna)
+    Grade->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    for (int Coluna = 2; Coluna < 4; ++Coluna)
         Grade->horizontalHeader()->setSectionResizeMode(Coluna, QHeaderView::ResizeToContents);
+    // The name's column follows the others' and the view's width: cut again whenever it moves.
+    connect(Grade->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { NomesElidir(); });
+    connect(Grade->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            [this] { NomesElidir(); });
     TabOrdemDefinir({Grade});
     connect(Grade, &QTableWidget::itemDoubleClicked, this, [this] { btnAvancarClick(); });
 }
@@ -82,9 +92,15 @@ void TfrmBackupsRestauro::ListaMostrar()
         const QStringList Textos = {Item.Nome, Item.Empresa,
                                     Item.Momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                                     TTexto::Tamanho(Item.Tamanho)};
-        for (int Coluna = 0; Coluna < Textos.size(); ++Coluna)
-            Grade->setItem(I, Coluna, new QTableWidgetItem(Textos.at(Coluna)));
+        for (int Coluna = 0; Coluna < Textos.size(); ++Coluna) {
+            auto *Celula = new QTableWidgetItem(Textos.at(Coluna));
+            Celula->setToolTip(Textos.at(Coluna));
+            Grade->setItem(I, Coluna, Celula);
+        }
     }
+    Grade->resizeColumnToContents(1);
+    Grade->setColumnWidth(1, qMin(Grade->columnWidth(1), EmpresaLarguraMaxima));
+    NomesElidir();
     // Only a backup this computer sent and proved is chosen for the person.
     Grade->clearSelection();
     Grade->setCurrentCell(-1, -1);
@@ -92,6 +108,21 @@ void TfrmBackupsRestauro::ListaMostrar()
     for (int I = 0; Comprovado && I < fLista.size(); ++I)
         if (fLista.at(I).Nome == Comprovado->Nome)
             Grade->selectRow(I);
+}
+
+void TfrmBackupsRestauro::NomesElidir()
+{
+    // Names differ at their end (the date): cut in the middle, the whole name in the tooltip.
+    // Cut here rather than by the view, so the cell holds what is drawn.
+    auto *Grade = ui->grdBackups;
+    Grade->ensurePolished();
+    const int Margem =
+        2 * (Grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grade) + 1);
+    const int Largura = Grade->columnWidth(0) - Margem;
+    for (int I = 0; I < Grade->rowCount() && I < fLista.size(); ++I)
+        if (QTableWidgetItem *Celula = Grade->item(I, 0))
+            Celula->setText(
+                Grade->fontMetrics().elidedText(fLista.at(I).Nome, Qt::ElideMiddle, Largura));
 }
 
 void TfrmBackupsRestauro::btnAvancarClick()

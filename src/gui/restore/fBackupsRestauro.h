@@ -32,6 +32,9 @@ protected:
 
 private:
     void ListaMostrar();
+    void NomesElidir();
+
+    static constexpr int EmpresaLarguraMaxima = 140;
 
     std::unique_ptr<Ui::TfrmBackupsRestauro> ui;
     QList<TBackupNuvem> fLista;

@@ -58,12 +58,27 @@ void TfrmDestinoRestauro::showEvent(QShowEvent *Evento)
     if (!Backup || Backup->Nome == fBackup)
         return;
     fBackup = Backup->Nome;
-    ui->lblBackup->setText(QStringLiteral("Onde restaurar o backup %1?").arg(Backup->Nome));
+    BackupMostrar(Backup->Nome);
     // A name the user typed is kept; the default follows the backup chosen.
     const QString Novo = TRestauro::DestinoPadrao(*Backup);
     if (ui->edtDestino->text().isEmpty() || ui->edtDestino->text() == fPadrao)
         ui->edtDestino->setText(Novo);
     fPadrao = Novo;
+}
+
+void TfrmDestinoRestauro::BackupMostrar(const QString &Nome)
+{
+    // One line: a name too long for it is cut in the middle (its date stays), whole in the
+    // tooltip.
+    QLabel *Linha = ui->lblBackup;
+    Linha->ensurePolished();
+    const QFontMetrics Medidas = Linha->fontMetrics();
+    const QString Frase = QStringLiteral("Onde restaurar o arquivo %1?");
+    const int Livre = Linha->width() - Linha->contentsMargins().left() -
+                      Linha->contentsMargins().right() -
+                      Medidas.horizontalAdvance(Frase.arg(QString()));
+    Linha->setText(Frase.arg(Medidas.elidedText(Nome, Qt::ElideMiddle, Livre)));
+    Linha->setToolTip(Nome);
 }
 
 void TfrmDestinoRestauro::FalhaMostrar(const QString &Texto)

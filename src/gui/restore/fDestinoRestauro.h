@@ -29,6 +29,7 @@ protected:
 
 private:
     void Atualizar();
+    void BackupMostrar(const QString &Nome);
     void FalhaMostrar(const QString &Texto);
 
     std::unique_ptr<Ui::TfrmDestinoRestauro> ui;

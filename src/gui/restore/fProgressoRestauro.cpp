@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 
 TfrmProgressoRestauro::TfrmProgressoRestauro(QWidget *Dono)
     : TfrmProgresso(Dono), fPerguntas(TPassos::FormPrincipal()), fRelato(*this)
@@ -19,17 +21,29 @@ TfrmProgressoRestauro::TfrmProgressoRestauro(QWidget *Dono)
     // Where a failure would be shown: a run that succeeded has none.
     fRelatorio = new QPlainTextEdit(this);
     fRelatorio->setObjectName(QStringLiteral("memRelatorio"));
-    fRelatorio->setGeometry(lblFalha()->geometry());
     fRelatorio->setReadOnly(true);
     fRelatorio->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\";"));
     fRelatorio->hide();
+    fBarraTopo = ProgressBar()->y();
 }
 
 TfrmProgressoRestauro::~TfrmProgressoRestauro() = default;
 
+void TfrmProgressoRestauro::RelatorioMostrar(bool Mostrar)
+{
+    // Once the run is over the bar goes up below the banner and the report takes the space
+    // down to the buttons: the current-step line is empty by then.
+    QProgressBar *Barra = ProgressBar();
+    Barra->move(Barra->x(), Mostrar ? BarraTopoRelatorio : fBarraTopo);
+    const int Topo = Barra->geometry().bottom() + 1 + Espaco;
+    fRelatorio->setGeometry(lblFalha()->x(), Topo, lblFalha()->width(),
+                            btnAvancar->y() - Espaco - Topo);
+    fRelatorio->setVisible(Mostrar);
+}
+
 void TfrmProgressoRestauro::Executar()
 {
-    fRelatorio->hide();
+    RelatorioMostrar(false);
     ExecutarUmaVez(QStringLiteral("O backup foi restaurado e conferido"), [this] {
         const TBackupUsuario Servidor = TPassos::PassoObter<TfrmLoginBackup>()->BackupUsuario();
         const std::optional<TBackupNuvem> Backup =
@@ -42,7 +56,7 @@ void TfrmProgressoRestauro::Executar()
             fRestauro = std::make_unique<TRestauro>(fPerguntas, fRelato);
         fRestauro->Executar(Servidor, Backup->Nome, BD, Destino->Destino(), Destino->Substituir());
         fRelatorio->setPlainText(fRestauro->Relatorio());
-        fRelatorio->show();
+        RelatorioMostrar(true);
     });
 }
 

@@ -28,8 +28,14 @@ protected:
     TfrmPasso *RepeticaoDestino(TCausa Causa) override;
 
 private:
+    static constexpr int BarraTopoRelatorio = 176; // just below the banner
+    static constexpr int Espaco = 8;
+
+    void RelatorioMostrar(bool Mostrar);
+
     TPerguntasJanela fPerguntas;
     TRelatoPagina fRelato;
     std::unique_ptr<TRestauro> fRestauro;
     QPlainTextEdit *fRelatorio = nullptr;
+    int fBarraTopo = 0;
 };

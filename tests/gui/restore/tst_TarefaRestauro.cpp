@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,7 +41,41 @@ private:
     std::unique_ptr<TfrmInicio> fInicio;
     std::unique_ptr<TMariaDBTeste> fBanco;
     QString fBD, fArquivo;
-    const QString fAntigo = QStringLiteral("backup_minha_empresa_2001-02-03_04-05-06.7z");
+    // Planted, never sent from here, and named as a long company name makes it.
+    const QString fAntigo =
+        QStringLiteral("backup_minha_empresa_de_nome_fantasia_bem_comprido_2001-02-03_04-05-06.7z");
+
+    // From the task choice to the backup list, filled.
+    TfrmBackupsRestauro *ListaAbrir()
+    {
+        TestePassosReiniciar(fInicio.get());
+        auto *Opcoes = new TfrmOpcoes(fInicio.get());
+        Opcoes->show();
+        TesteMarcar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
+        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
+        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
+        if (!LoginBackup->isVisible())
+            return nullptr;
+        TesteDigitar(LoginBackup, "edtHost", TSSHDTeste::Host());
+        TesteDigitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
+        TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
+        TesteDigitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
+        QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
+        auto *Lista = TPassos::PassoObter<TfrmBackupsRestauro>();
+        auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
+        if (!QTest::qWaitFor([&] { return Grade->rowCount() >= 2; }, 30000))
+            return nullptr;
+        return Lista->isVisible() && Grade->rowCount() >= 2 ? Lista : nullptr;
+    }
+
+    // Shown whole, or cut in the middle so that it still fits: its start and end kept.
+    static bool NomeMostrado(const QString &Texto, const QString &Nome)
+    {
+        const qsizetype Corte = Texto.indexOf(QChar(0x2026));
+        return Texto == Nome ||
+               (Corte > 0 && Corte < Texto.size() - 1 && Nome.startsWith(Texto.left(Corte)) &&
+                Nome.endsWith(Texto.mid(Corte + 1)));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -61,6 +97,9 @@ private Q_SLOTS:
         fBanco->AdminExecutar(
             QStringLiteral("CREATE TABLE cliente (id INT PRIMARY KEY, nome VARCHAR(80));"
                            "INSERT INTO cliente VALUES (1, 'Açougue São João'), (2, 'Pão');"
+                           "CREATE TABLE produto (id INT PRIMARY KEY); CREATE TABLE pedido "
+                           "(id INT PRIMARY KEY); CREATE TABLE pedido_item (id INT PRIMARY KEY);"
+                           "CREATE TABLE estoque (id INT PRIMARY KEY);"
                            "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN 2 * x;"),
             fBD);
         TPerguntasTeste Perguntas;
@@ -89,26 +128,11 @@ private Q_SLOTS:
     void restaurarPeloAssistente()
     {
         TTesteRespostas Respostas;
-        TestePassosReiniciar(fInicio.get());
-        auto *Opcoes = new TfrmOpcoes(fInicio.get());
-        Opcoes->show();
-        TesteMarcar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
-        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
-
-        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
-        QVERIFY(LoginBackup && LoginBackup->isVisible());
-        TesteDigitar(LoginBackup, "edtHost", TSSHDTeste::Host());
-        TesteDigitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
-        TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
-        TesteDigitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
-        QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
-
-        auto *Lista = TPassos::PassoObter<TfrmBackupsRestauro>();
-        QVERIFY(Lista && Lista->isVisible());
+        auto *Lista = ListaAbrir();
+        QVERIFY(Lista);
         auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
-        QTRY_VERIFY_WITH_TIMEOUT(Grade->rowCount() >= 2, 30000);
-        QCOMPARE(Grade->item(0, 0)->text(), fArquivo);
-        QCOMPARE(Grade->item(1, 0)->text(), fAntigo);
+        QCOMPARE(Grade->item(0, 0)->toolTip(), fArquivo);
+        QCOMPARE(Grade->item(1, 0)->toolTip(), fAntigo);
         QCOMPARE(Grade->item(0, 1)->text(), QStringLiteral("minha_empresa"));
         QCOMPARE(Lista->Backup()->Nome, fArquivo);
         // An archive this computer never sent: asked first, "Não" the default, and it stays.
@@ -142,6 +166,9 @@ private Q_SLOTS:
 
         auto *Destino = TPassos::PassoObter<TfrmDestinoRestauro>();
         QVERIFY(Destino && Destino->isVisible());
+        // A name that fits is shown whole.
+        QCOMPARE(TesteCampo<QLabel>(Destino, "lblBackup")->text(),
+                 QStringLiteral("Onde restaurar o arquivo %1?").arg(fArquivo));
         QCOMPARE(TesteCampo<QLineEdit>(Destino, "edtDestino")->text(),
                  TRestauro::DestinoPadrao(*TRestauro::NomeLer(fArquivo)));
         // Replacing the original: the second confirmation, answered by its default.
@@ -176,8 +203,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
                                   QStringLiteral("O backup foi restaurado e conferido"), 60000);
         QVERIFY(Run->btnAvancar->isEnabled());
-        QVERIFY(Run->memRelatorio()->isVisible());
-        const QString Relatorio = Run->memRelatorio()->toPlainText();
+        // The report whole, below the bar and above the buttons, without scrolling.
+        QPlainTextEdit *Relato = Run->memRelatorio();
+        QVERIFY(Relato->isVisible());
+        QVERIFY(Relato->y() > Run->ProgressBar()->geometry().bottom());
+        QVERIFY(Relato->geometry().bottom() < Run->btnAvancar->y());
+        QTRY_COMPARE(Relato->verticalScrollBar()->maximum(), 0);
+        const QString Relatorio = Relato->toPlainText();
+        QVERIFY(Relatorio.count(QLatin1Char('\n')) >= 7);
         QVERIFY2(Relatorio.contains(Novo) && Relatorio.contains(QStringLiteral("cliente: 2 "
                                                                                "linha(s)")),
                  qPrintable(Relatorio));
@@ -188,6 +221,51 @@ private Q_SLOTS:
         auto *Termino = TPassos::PassoObter<TfrmTermino>();
         QVERIFY(Termino->isVisible());
         QCOMPARE(Termino->Titulo(), QStringLiteral("A restauração foi realizada com sucesso!"));
+    }
+
+    // A name longer than its place, in the list and on the target page: cut in the middle so
+    // that it fits (its date stays), the whole name in the tooltip.
+    void nomesCompridos()
+    {
+        TTesteRespostas Respostas;
+        auto *Lista = ListaAbrir();
+        QVERIFY(Lista);
+        auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
+        const QFontMetrics Medidas = Grade->fontMetrics();
+        for (int Linha : {0, 1}) {
+            const QString Nome = Grade->item(Linha, 0)->toolTip();
+            const QString Texto = Grade->item(Linha, 0)->text();
+            QVERIFY2(NomeMostrado(Texto, Nome), qPrintable(Texto));
+            QVERIFY2(Medidas.horizontalAdvance(Texto) < Grade->columnWidth(0),
+                     qPrintable(QStringLiteral("%1 %2 %3")
+                                    .arg(Texto)
+                                    .arg(Medidas.horizontalAdvance(Texto))
+                                    .arg(Grade->columnWidth(0))));
+        }
+        QVERIFY2(Grade->item(1, 0)->text() != fAntigo &&
+                     Grade->item(1, 0)->text().endsWith(QStringLiteral("04-05-06.7z")),
+                 qPrintable(Grade->item(1, 0)->text()));
+
+        Respostas.Responder(IDYES);
+        Grade->selectRow(1);
+        QTest::mouseClick(Lista->btnAvancar, Qt::LeftButton);
+        auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
+        QVERIFY(LoginBD->isVisible());
+        TesteDigitar(LoginBD, "edtHost", fBanco->Host());
+        TesteDigitar(LoginBD, "edtPorta", fBanco->Porta());
+        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario());
+        TesteDigitar(LoginBD, "edtSenha", fBanco->Senha());
+        QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
+        auto *Destino = TPassos::PassoObter<TfrmDestinoRestauro>();
+        QVERIFY(Destino->isVisible());
+        auto *Linha = TesteCampo<QLabel>(Destino, "lblBackup");
+        QCOMPARE(Linha->toolTip(), fAntigo);
+        const QString Texto = Linha->text();
+        const QString Inicio = QStringLiteral("Onde restaurar o arquivo ");
+        QVERIFY2(Texto.startsWith(Inicio) && Texto.endsWith(QLatin1Char('?')), qPrintable(Texto));
+        const QString Nome = Texto.mid(Inicio.size()).chopped(1);
+        QVERIFY2(Nome != fAntigo && NomeMostrado(Nome, fAntigo), qPrintable(Texto));
+        QVERIFY(Linha->fontMetrics().horizontalAdvance(Texto) <= Linha->contentsRect().width());
     }
 };
 
