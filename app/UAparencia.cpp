@@ -9,7 +9,9 @@
 
 void AparenciaDefinir()
 {
-    // Qt's own dialogs (file choosers) in Portuguese where the translation is installed.
+    // Qt's own dialogs (file choosers) in Portuguese where the translation is installed, their
+    // dates and file types too, whatever the machine's language.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto *Traducao = new QTranslator(qApp);
     if (Traducao->load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -13,8 +13,10 @@
 TJanelaTransferencia::TJanelaTransferencia(const QString &Titulo, const QString &Arquivo)
 {
     fJanela = new TfrmProgresso(TPassos::FormPrincipal());
-    // The transfer window never advances the wizard: the run page does when the copy ends.
-    fJanela->btnAvancar->hide();
+    // The transfer window never advances the wizard (the run page does when the copy ends):
+    // its "Avançar" stays disabled, as on every page at work.
+    fJanela->AvancarReter(true);
+    fJanela->btnAvancar->setEnabled(false);
     // The window names the file it copies, under its own title.
     fJanela->PassoGeral(Arquivo.isEmpty() ? Titulo : Titulo + QLatin1Char('\n') + Arquivo);
     fJanela->Passo(QString());

@@ -12,7 +12,7 @@
 
 // A copy's own window, as the wizard shows it: bar, bytes done of total, speed and time left,
 // redrawn at most every IntervaloMs and always at the end; while no byte moves, the line says
-// how long it has waited for the server, each second. Its "Avançar" never shows.
+// how long it has waited for the server, each second. Its "Avançar" stays disabled.
 class TJanelaTransferencia final : public TTransferenciaRelato
 {
 public:

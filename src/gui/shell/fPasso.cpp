@@ -5,11 +5,19 @@
 #include "UMensagem.h"
 #include "UPassos.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QTextEdit>
 
 TfrmPasso::TfrmPasso(QWidget *Dono)
     : QWidget(Dono, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -38,15 +46,36 @@ TfrmPasso::TfrmPasso(QWidget *Dono)
 }
 
 // Swallows input aimed at the page while it is busy; "Cancelar" and the window's close pass.
+// The page's controls show it: those usable are disabled meanwhile and enabled again after,
+// unless the page's own code enabled one of them in between (its choice stands). A control to
+// stay disabled after the work is disabled by the page once the work has ended.
 class TfrmPasso::TTrava final : public QObject
 {
 public:
-    explicit TTrava(TfrmPasso &Pagina) : fPagina(Pagina) { qApp->installEventFilter(this); }
-    ~TTrava() override { qApp->removeEventFilter(this); }
+    explicit TTrava(TfrmPasso &Pagina) : fPagina(Pagina)
+    {
+        const QList<QWidget *> Filhos = fPagina.findChildren<QWidget *>();
+        for (QWidget *Filho : Filhos)
+            if (Filho != fPagina.btnCancelar && Controle(Filho) &&
+                !Filho->testAttribute(Qt::WA_ForceDisabled)) {
+                fDesativados << Filho;
+                Filho->setEnabled(false);
+            }
+        qApp->installEventFilter(this);
+    }
+    ~TTrava() override
+    {
+        qApp->removeEventFilter(this);
+        for (const QPointer<QWidget> &Controle : std::as_const(fDesativados))
+            if (Controle)
+                Controle->setEnabled(true);
+    }
 
 protected:
     bool eventFilter(QObject *Objeto, QEvent *Evento) override
     {
+        if (Evento->type() == QEvent::EnabledChange)
+            fDesativados.removeIf([Objeto](const QPointer<QWidget> &C) { return C == Objeto; });
         if (!Entrada(Evento->type()) || !Objeto->isWidgetType())
             return false;
         auto *Alvo = static_cast<QWidget *>(Objeto);
@@ -77,7 +106,20 @@ private:
         }
     }
 
+    // What a person acts on: buttons, fields, lists; text shown read-only stays as it is.
+    static bool Controle(QWidget *Filho)
+    {
+        if (auto *Texto = qobject_cast<QTextEdit *>(Filho))
+            return !Texto->isReadOnly();
+        if (auto *Texto = qobject_cast<QPlainTextEdit *>(Filho))
+            return !Texto->isReadOnly();
+        return qobject_cast<QAbstractButton *>(Filho) || qobject_cast<QLineEdit *>(Filho) ||
+               qobject_cast<QComboBox *>(Filho) || qobject_cast<QAbstractItemView *>(Filho) ||
+               qobject_cast<QAbstractSpinBox *>(Filho);
+    }
+
     TfrmPasso &fPagina;
+    QList<QPointer<QWidget>> fDesativados;
 };
 
 TfrmPasso::TOcupado::TOcupado(TfrmPasso &Pagina) : fPagina(Pagina)

@@ -54,6 +54,9 @@ public:
     QLabel *lblFalha() const;
     QPushButton *btnTentarNovamente() const;
 
+    // While a run holds "Avançar", the counter never enables it; the run does at its end.
+    void AvancarReter(bool Reter) { fAvancarRetido = Reter; }
+
     // A page whose run failed is shown again, and runs again, when the user comes back to it.
     bool Reutilizavel() const override { return fPodeRepetir; }
 
@@ -75,9 +78,6 @@ protected:
     // Shows "Tentar novamente" where RepeticaoDestino gives a page for this error.
     void RepeticaoOferecer(std::exception_ptr Erro);
     bool Executado() const { return fExecutado; }
-
-    // While a run holds "Avançar", the counter never enables it; the run does at its end.
-    void AvancarReter(bool Reter) { fAvancarRetido = Reter; }
 
 private:
     void btnTentarNovamenteClick();

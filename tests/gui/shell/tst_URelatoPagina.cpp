@@ -48,12 +48,13 @@ private Q_SLOTS:
             const qint64 GB = 1000LL * 1000 * 1000;
             Envio.Andamento(5 * GB, 5 * GB);
             QCOMPARE(Janela->ProgressBar()->value(), 100);
+            QVERIFY(!Janela->btnAvancar->isEnabled()); // never usable, even at the end
             QVERIFY(
                 Janela->lblSituacaoAtual()->text().startsWith(QStringLiteral("5,0 GB de 5,0 GB")));
             QTest::qWait(TJanelaTransferencia::IntervaloMs + 50);
             Envio.Andamento(3 * GB, 4 * GB);
             QCOMPARE(Janela->ProgressBar()->value(), 75);
-            QVERIFY(!Janela->btnAvancar->isVisible());
+            QVERIFY(Janela->btnAvancar->isVisible() && !Janela->btnAvancar->isEnabled());
             Envio.Conferindo();
             QCOMPARE(Janela->lblSituacaoAtual()->text(),
                      QStringLiteral("Conferindo a cópia no servidor..."));
@@ -61,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(!Janela); // the window goes with the copy
 
         TJanelaTransferencia Baixa(QStringLiteral("Fazendo o download do arquivo..."), QString());
-        QVERIFY(!Baixa.Janela()->btnAvancar->isVisible());
+        QVERIFY(!Baixa.Janela()->btnAvancar->isEnabled());
         // "Cancelar" on the window stops the copy at its next report.
         QTest::mouseClick(Baixa.Janela()->btnCancelar, Qt::LeftButton);
         QCOMPARE(TesteErro([&] { Baixa.Andamento(1, 10); }), QStringLiteral("<cancelado>"));
@@ -79,6 +80,7 @@ private Q_SLOTS:
         const qint64 MB = 1000 * 1000;
         TJanelaTransferencia Envio(QStringLiteral("Enviando o backup para a nuvem"), QString());
         QLabel *Linha = Envio.Janela()->lblSituacaoAtual();
+        QTest::qWait(50); // a speed needs some time gone
         Envio.Andamento(50 * MB, 100 * MB);
         QVERIFY(Linha->text().endsWith(QStringLiteral("restantes")));
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -130,10 +131,12 @@ private Q_SLOTS:
         QVERIFY(TEstado::CancelamentoPedido());
     }
 
-    // While busy, the page ignores every input but "Cancelar"; the lock nests and then goes.
+    // While busy, the page ignores every input but "Cancelar" and its controls show it
+    // disabled; the lock nests and then goes, giving back what it took and nothing else.
     void ocupadoSoCancelar()
     {
         TfrmCampos Pagina;
+        Pagina.radUm->setEnabled(false);
         Pagina.show();
         QApplication::setActiveWindow(&Pagina);
         QVERIFY(QTest::qWaitForWindowActive(&Pagina));
@@ -143,6 +146,10 @@ private Q_SLOTS:
                 const TfrmPasso::TOcupado Dentro(Pagina);
             }
             QVERIFY(Pagina.Ocupado());
+            QVERIFY(!Pagina.edtUm->isEnabled() && !Pagina.edtDois->isEnabled());
+            QVERIFY(!Pagina.btnAvancar->isEnabled());
+            QVERIFY(Pagina.btnCancelar->isEnabled());
+            Pagina.edtDois->setEnabled(true); // the page's own choice, made meanwhile
             QTest::keyClicks(Pagina.edtUm, QStringLiteral("x"));
             QTest::mouseClick(Pagina.btnAvancar, Qt::LeftButton);
             QTest::keyClick(&Pagina, Qt::Key_A, Qt::AltModifier); // "&Avançar"
@@ -153,6 +160,9 @@ private Q_SLOTS:
             QVERIFY(TEstado::CancelamentoPedido());
         }
         QVERIFY(!Pagina.Ocupado());
+        QVERIFY(Pagina.edtUm->isEnabled() && Pagina.edtDois->isEnabled());
+        QVERIFY(!Pagina.radUm->isEnabled());
+        QVERIFY(Pagina.btnAvancar->isEnabled());
         QTest::keyClicks(Pagina.edtUm, QStringLiteral("x"));
         QTest::mouseClick(Pagina.btnAvancar, Qt::LeftButton);
         QCOMPARE(Pagina.edtUm->text(), QStringLiteral("x"));
@@ -232,7 +242,9 @@ private Q_SLOTS:
             auto *Caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!Caixa)
                 return;
-            Texto = Caixa->text();
+            QTextDocument Documento; // the box shows its text as spaced rich text
+            Documento.setHtml(Caixa->text());
+            Texto = Documento.toPlainText();
             Flags = Caixa->textInteractionFlags();
             Caixa->buttons().constFirst()->click();
         });
