@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // How sizes, speeds and times read for the user, the same on every page and on the console.
 namespace TTexto {
@@ -8,4 +10,7 @@ namespace TTexto {
 QString Tamanho(qint64 Bytes);
 // "312 MB de 1,0 GB — 41 MB/s — 18 s restantes"
 QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos);
+// Linhas (the first one the titles) as columns for a terminal: each cell padded to its
+// column's widest and two blanks, one line each, blanks at its end dropped.
+QString Colunas(const QList<QStringList> &Linhas);
 } // namespace TTexto
