@@ -24,8 +24,7 @@ struct TItem
 {
     QString Nome;
     QDateTime Momento;
-    QDateTime Chegada;
-    qint64 Tamanho = 0;
+    QFileInfo Info; // its stat already made; a time is converted for the newest only
 };
 
 // The rows of one account's backup folder.
@@ -39,8 +38,7 @@ QList<TRelatorioLinha> ContaLer(const QString &Conta, const QString &Pasta, int 
     for (const QFileInfo &Arquivo : Arquivos) {
         const std::optional<TNomeBackup> Nome = TNomeBackup::Ler(Arquivo.fileName());
         if (Nome)
-            Empresas[Nome->Empresa]
-                << TItem{Arquivo.fileName(), Nome->Momento, Arquivo.lastModified(), Arquivo.size()};
+            Empresas[Nome->Empresa] << TItem{Arquivo.fileName(), Nome->Momento, Arquivo};
     }
     QList<TRelatorioLinha> Linhas;
     if (Empresas.isEmpty()) {
@@ -59,12 +57,12 @@ QList<TRelatorioLinha> ContaLer(const QString &Conta, const QString &Pasta, int 
         Linha.Conta = Conta;
         Linha.Empresa = It.key();
         Linha.Ultimo = Itens.first().Nome;
-        Linha.Chegada = Itens.first().Chegada;
-        Linha.UltimoTamanho = Itens.first().Tamanho;
-        Linha.AnteriorTamanho = Itens.size() > 1 ? Itens.at(1).Tamanho : -1;
+        Linha.Chegada = Itens.first().Info.lastModified();
+        Linha.UltimoTamanho = Itens.first().Info.size();
+        Linha.AnteriorTamanho = Itens.size() > 1 ? Itens.at(1).Info.size() : -1;
         Linha.Quantidade = int(Itens.size());
         for (const TItem &Item : Itens)
-            Linha.Total += Item.Tamanho;
+            Linha.Total += Item.Info.size();
         // The server's clock says when it arrived: a customer's clock cannot make it look new.
         Linha.Atrasado = Linha.Chegada < Limite;
         Linha.Encolheu =

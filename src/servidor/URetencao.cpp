@@ -14,16 +14,20 @@
 
 std::optional<TNomeBackup> TNomeBackup::Ler(const QString &Nome)
 {
-    static const QRegularExpression Forma(
-        QStringLiteral("^backup_([^\\s]*)_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.7z$"));
+    static const QRegularExpression Forma(QStringLiteral(
+        "^backup_([^\\s]*)_([0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2})\\.7z$"));
     const QRegularExpressionMatch Partes = Forma.match(Nome);
     if (!Partes.hasMatch() || !TNomeArquivo::Valido(Nome))
         return std::nullopt;
-    const QDateTime Momento =
-        QDateTime::fromString(Partes.captured(2), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    if (!Momento.isValid())
+    // By its digits: the report reads a hundred thousand names, and a parse by format string
+    // costs many times more.
+    const QStringView Data = Partes.capturedView(2);
+    const auto Numero = [&](int Inicio, int Tamanho) { return Data.mid(Inicio, Tamanho).toInt(); };
+    const QDate Dia(Numero(0, 4), Numero(5, 2), Numero(8, 2));
+    const QTime Hora(Numero(11, 2), Numero(14, 2), Numero(17, 2));
+    if (!Dia.isValid() || !Hora.isValid())
         return std::nullopt;
-    return TNomeBackup{Partes.captured(1), Momento};
+    return TNomeBackup{Partes.captured(1), QDateTime(Dia, Hora)};
 }
 
 TRetencaoPolitica TRetencaoPolitica::Ler()

@@ -88,10 +88,10 @@ private Q_SLOTS:
                            QStringLiteral("notas.txt"),
                            B("2026-03-01_22-30-00") + QStringLiteral(".bak"),
                            QStringLiteral(".backup_padaria_2026-03-10_23-00-00.7z.orv-parcial"),
-                           QStringLiteral(".orv-envio-Ab12Cd"),
-                           B("2026-02-30_22-30-00"),
-                           B("2026-03-02_22-30-00").toUpper(),
-                           B("2026-03-10_22-30-00")}
+                           QStringLiteral(".orv-envio-Ab12Cd"), B("2026-02-30_22-30-00"),
+                           // Digits of another script are no date of ours.
+                           B(QStringLiteral("2026-03-0\u0661_22-30-00")),
+                           B("2026-03-02_22-30-00").toUpper(), B("2026-03-10_22-30-00")}
             << B("2026-03-10_22-30-00") << QList<int>{1, 0, 0}
             << QStringList{B("2026-03-01_22-30-00")} << false;
         QTest::newRow("arquivo companheiro vai junto")
