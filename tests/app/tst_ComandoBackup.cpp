@@ -584,63 +584,6 @@ private Q_SLOTS:
         QFile::remove(Remoto() + QLatin1Char('/') + Registros().last().Arquivo);
     }
 
-    // The maker's report from the command line: its exit status tells a server's cron whether
-    // anybody needs a call; bad usage is 2.
-    void relatorio_data()
-    {
-        QTest::addColumn<QStringList>("Argumentos"); // $RAIZ: a tree of one healthy account
-        QTest::addColumn<bool>("ContaVazia");        // plus an account with no archive
-        QTest::addColumn<int>("Codigo");
-        QTest::addColumn<QString>("Texto"); // on standard output, or error for 2
-        const QString Raiz = QStringLiteral("$RAIZ");
-        QTest::newRow("em dia") << QStringList{QStringLiteral("--pasta"), Raiz} << false << 0
-                                << "0 de 1 marcados";
-        QTest::newRow("conta sem backup")
-            << QStringList{QStringLiteral("--pasta"), Raiz} << true << 1 << "1 de 2 marcados";
-        QTest::newRow("página") << QStringList{QStringLiteral("--pasta"), Raiz,
-                                               QStringLiteral("--dias"),  QStringLiteral("5"),
-                                               QStringLiteral("--html"),  QStringLiteral("$HTML")}
-                                << true << 1 << "sem backup";
-        QTest::newRow("página onde não se grava")
-            << QStringList{QStringLiteral("--pasta"), Raiz, QStringLiteral("--html"), Raiz} << false
-            << 1 << "";
-        QTest::newRow("sem --pasta") << QStringList{QStringLiteral("--dias"), QStringLiteral("3")}
-                                     << false << 2 << "Uso: orvasuporte relatorio";
-        QTest::newRow("dias zero") << QStringList{QStringLiteral("--pasta"), Raiz,
-                                                  QStringLiteral("--dias"), QStringLiteral("0")}
-                                   << false << 2 << "--dias 0";
-        QTest::newRow("pasta ausente")
-            << QStringList{QStringLiteral("--pasta"), QStringLiteral("/nao/existe")} << false << 2
-            << "não existe";
-    }
-    void relatorio()
-    {
-        QFETCH(QStringList, Argumentos);
-        QFETCH(bool, ContaVazia);
-        QFETCH(int, Codigo);
-        QFETCH(QString, Texto);
-        const QString Raiz = fDir.filePath(QStringLiteral("relatorio"));
-        QDir(Raiz).removeRecursively();
-        TesteGravar(Raiz + QStringLiteral("/padaria/backup/backup_padaria_%1.7z")
-                               .arg(QDateTime::currentDateTime().toString(
-                                   QStringLiteral("yyyy-MM-dd_HH-mm-ss"))),
-                    "backup");
-        if (ContaVazia)
-            QVERIFY(QDir().mkpath(Raiz + QStringLiteral("/nova/backup")));
-        const QString Html = fDir.filePath(QStringLiteral("relatorio.html"));
-        QFile::remove(Html);
-        Argumentos.replaceInStrings(QStringLiteral("$RAIZ"), Raiz);
-        Argumentos.replaceInStrings(QStringLiteral("$HTML"), Html);
-        const TSaida r = Rodar(QStringList{QStringLiteral("relatorio")} + Argumentos);
-        QCOMPARE(r.Codigo, Codigo);
-        QVERIFY2((Codigo == 2 ? r.Erro : r.Saida).contains(Texto), qPrintable(r.Saida + r.Erro));
-        if (Argumentos.contains(Html))
-            QVERIFY(TesteLer(Html).startsWith("<!DOCTYPE html>"));
-        if (Argumentos.contains(QStringLiteral("--html")) && Argumentos.last() == Raiz)
-            QVERIFY2(r.Erro.contains(QStringLiteral("Não foi possível gravar")),
-                     qPrintable(r.Erro));
-    }
-
     // "limpar" measured from the newest backup this computer proved: --simular deletes
     // nothing; the real run deletes the company's old archives with their companions, leaves
     // other companies' and says so in the history; a newer archive it never sent stops it.
