@@ -584,6 +584,28 @@ private Q_SLOTS:
         QFile::remove(Remoto() + QLatin1Char('/') + Registros().last().Arquivo);
     }
 
+    // SIGTERM while a scheduled run waits to try again: it ends at once, stopped (130), with no
+    // try after it.
+    void agendadoParadoNaPausa()
+    {
+        ORVA_BD_PROGRAMAS_EXIGIR();
+        TesteGravar(fIni, TesteLer(fIni) + "PausasTentativas=60\n");
+        QProcess Processo;
+        Iniciar(Processo,
+                {QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                 QStringLiteral("--senhas-stdin"), QStringLiteral("--agendado")},
+                Senhas(fBanco->Senha(), QStringLiteral("errada")));
+        QTRY_COMPARE_WITH_TIMEOUT(Registros().size(), 1, 60000);
+        Sinalizar(Processo, false);
+        // Not the hour of the pause.
+        QVERIFY(Processo.waitForFinished(10000));
+        QCOMPARE(Processo.exitCode(), 130);
+        QVERIFY2(QString::fromUtf8(Processo.readAllStandardError())
+                     .contains(QStringLiteral("Nova tentativa em 60 minuto(s)")),
+                 "");
+        QCOMPARE(Registros().size(), 1);
+    }
+
     // "limpar" measured from the newest backup this computer proved: --simular deletes
     // nothing; the real run deletes the company's old archives with their companions, leaves
     // other companies' and says so in the history; a newer archive it never sent stops it.
