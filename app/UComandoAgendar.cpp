@@ -75,6 +75,8 @@ int AgendarComando(const QStringList &Argumentos)
         }
         try {
             TTrabalhoBackup::ConfiguracaoConferir();
+            TAgenda::Janela();
+            TAgenda::Pausas();
             Logins.Conferir();
         } catch (const EOrvaErro &Erro) {
             QTextStream(stderr) << Erro.Mensagem() << Qt::endl;

@@ -1,6 +1,8 @@
 #include "UComandoBackup.h"
 
+#include "UAgenda.h"
 #include "UComandoLogins.h"
+#include "UComandoTentativas.h"
 #include "UComandosSaida.h"
 #include "UConfiguracao.h"
 #include "UConsole.h"
@@ -23,23 +25,16 @@
 
 namespace {
 
-const char BackupUso[] = "Uso: orvasuporte backup [--ini ARQUIVO] [--senhas-stdin]\n";
+const char BackupUso[] = "Uso: orvasuporte backup [--ini ARQUIVO] [--senhas-stdin] [--agendado]\n";
 
-int Backup(bool SenhasEntrada)
+// One run, with its own steps and history line.
+int BackupExecutar(const TLoginsSalvos &Logins, const QString &SenhaBD,
+                   const QString &SenhaServidor, int Tentativa)
 {
-    ComandoRegistrar(QStringLiteral("Backup"));
-    const TLoginsSalvos Logins = TLoginsSalvos::Ler();
-    // Settings a run would read only after its dump are judged now: exit 2, nothing made.
-    if (const int Codigo = LoginsConferir(Logins, Logins.Faltando(),
-                                          [] { TTrabalhoBackup::ConfiguracaoConferir(); }))
-        return Codigo;
-    QString SenhaBD, SenhaServidor;
-    if (const int Codigo = SenhasObter(Logins, SenhasEntrada, SenhaBD, SenhaServidor))
-        return Codigo;
-
     TPerguntasAutomaticas Perguntas;
     TRelatoConsole Relato(TTrabalhoBackup::EtapasQuantidade);
     TExecucaoBackup Execucao(Perguntas, Relato);
+    Execucao.TentativaDefinir(Tentativa);
     Relato.Escrever(
         QStringLiteral("Backup do banco %1 para %2").arg(Logins.BancoDados, Logins.ServidorBackup));
     Execucao.Executar(Logins.BD(SenhaBD), Logins.Servidor(SenhaServidor), Logins.ArquivosExtras);
@@ -49,9 +44,34 @@ int Backup(bool SenhasEntrada)
                                    Logins.ServidorBackup, r.Sha512);
     Relato.Escrever(Final);
     THistorico::LogEscrever(Final);
+    const QString Limpeza = TRetencao::Resumo(Execucao.Trabalho().Limpeza());
+    Relato.Escrever(Limpeza);
+    THistorico::LogEscrever(Limpeza);
     if (!Execucao.HistoricoErro().isEmpty())
         ConsoleErro(QStringLiteral("Aviso: %1").arg(Execucao.HistoricoErro()));
     return TComandos::Sucesso;
+}
+
+int Backup(bool SenhasEntrada, bool Agendado)
+{
+    ComandoRegistrar(QStringLiteral("Backup"));
+    const TLoginsSalvos Logins = TLoginsSalvos::Ler();
+    // Settings a run would read only after its dump are judged now: exit 2, nothing made.
+    QList<int> Pausas;
+    if (const int Codigo = LoginsConferir(Logins, Logins.Faltando(), [&] {
+            TTrabalhoBackup::ConfiguracaoConferir();
+            if (Agendado)
+                Pausas = TAgenda::Pausas();
+        }))
+        return Codigo;
+    QString SenhaBD, SenhaServidor;
+    if (const int Codigo = SenhasObter(Logins, SenhasEntrada, SenhaBD, SenhaServidor))
+        return Codigo;
+    if (!Agendado)
+        return BackupExecutar(Logins, SenhaBD, SenhaServidor, 0);
+    return TentativasExecutar(Logins.BancoDados, Pausas, [&](int Tentativa) {
+        return BackupExecutar(Logins, SenhaBD, SenhaServidor, Tentativa);
+    });
 }
 
 } // namespace
@@ -83,23 +103,17 @@ int BackupComando(const QStringList &Argumentos)
 {
     QString Ini;
     bool SenhasEntrada = false;
-    for (int I = 0; I < Argumentos.size(); ++I) {
-        const QString &Argumento = Argumentos.at(I);
-        if (Argumento == QLatin1String("--ini") && I + 1 < Argumentos.size() && Ini.isEmpty()) {
-            Ini = Argumentos.at(++I);
-        } else if (Argumento == QLatin1String("--senhas-stdin")) {
-            SenhasEntrada = true;
-        } else {
-            QTextStream(stderr) << QString::fromUtf8(BackupUso);
-            return TComandos::Uso;
-        }
+    bool Agendado = false;
+    if (!OpcoesLer(Argumentos, Ini, SenhasEntrada, {{"--agendado", &Agendado}})) {
+        QTextStream(stderr) << QString::fromUtf8(BackupUso);
+        return TComandos::Uso;
     }
     if (const int Codigo = ConfiguracaoEscolher(Ini))
         return Codigo;
 
     const TSinais Sinais;
     try {
-        return Backup(SenhasEntrada);
+        return Backup(SenhasEntrada, Agendado);
     } catch (const EOrvaCancelado &) {
         ConsoleErro(
             QStringLiteral("O backup foi interrompido: nada foi enviado como comprovado e o que "

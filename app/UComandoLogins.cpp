@@ -7,6 +7,28 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
+bool OpcoesLer(const QStringList &Argumentos, QString &Ini, bool &SenhasEntrada,
+               const QList<std::pair<const char *, bool *>> &Chaves)
+{
+    for (int I = 0; I < Argumentos.size(); ++I) {
+        const QString &Argumento = Argumentos.at(I);
+        const auto Chave = std::find_if(Chaves.begin(), Chaves.end(), [&](const auto &Par) {
+            return Argumento == QLatin1String(Par.first);
+        });
+        if (Argumento == QLatin1String("--ini") && I + 1 < Argumentos.size() && Ini.isEmpty())
+            Ini = Argumentos.at(++I);
+        else if (Argumento == QLatin1String("--senhas-stdin"))
+            SenhasEntrada = true;
+        else if (Chave != Chaves.end())
+            *Chave->second = true;
+        else
+            return false;
+    }
+    return true;
+}
+
 void ComandoRegistrar(const QString &Trabalho)
 {
     THistorico::LogRodar();

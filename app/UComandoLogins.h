@@ -6,10 +6,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // What "backup" and "restaurar" do alike before their job: the log started, the saved
 // settings judged, the passwords read.
 
+// The options "backup" and "limpar" share: "--ini ARQUIVO" (once), "--senhas-stdin", and the
+// switches named in Chaves, each setting its flag. False for anything else.
+bool OpcoesLer(const QStringList &Argumentos, QString &Ini, bool &SenhasEntrada,
+               const QList<std::pair<const char *, bool *>> &Chaves = {});
 // Rotates the log and writes "<Trabalho> sem assistente (configuração <file>)".
 void ComandoRegistrar(const QString &Trabalho);
 // Names the keys in Faltando missing from the settings file, else runs Conferir (the command's

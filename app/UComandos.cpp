@@ -1,7 +1,9 @@
 #include "UComandos.h"
 
 #include "UComandoBackup.h"
+#include "UComandoLimpar.h"
 #include "UComandoPacote.h"
+#include "UComandoRelatorio.h"
 #include "UComandoRestaurar.h"
 
 #include <QTextStream>
@@ -21,7 +23,7 @@ struct TComando
 
 // Commands join this table as they are built.
 const TComando Comandos[] = {
-    {"backup", "backup [--ini ARQUIVO] [--senhas-stdin]", BackupComando},
+    {"backup", "backup [--ini ARQUIVO] [--senhas-stdin] [--agendado]", BackupComando},
     {"restaurar", "restaurar [--ini ARQUIVO] [--senhas-stdin] [--arquivo NOME] --destino BANCO",
      RestaurarComando},
     {"agendar",
@@ -29,6 +31,8 @@ const TComando Comandos[] = {
      "     orvasuporte agendar --remover",
      AgendarComando},
     {"historico", "historico", HistoricoComando},
+    {"limpar", "limpar [--ini ARQUIVO] [--senhas-stdin] [--simular]", LimparComando},
+    {"relatorio", "relatorio --pasta RAIZ [--dias N] [--html ARQUIVO]", RelatorioComando},
     {"pacote",
      "pacote assinar --chave PRIVADA.pem [--ini ARQUIVO] PASTA SAIDA.7z\n"
      "     orvasuporte pacote verificar [--ini ARQUIVO] ARQUIVO.7z",
@@ -46,12 +50,16 @@ QString Ajuda()
         "\n"
         "backup     faz o backup com os logins salvos (\"Agendar este backup\" no assistente),\n"
         "           sem perguntar nada; --senhas-stdin lê a senha do banco e a do servidor,\n"
-        "           uma por linha, da entrada padrão em vez do cofre de senhas do sistema.\n"
+        "           uma por linha, da entrada padrão em vez do cofre de senhas do sistema;\n"
+        "           --agendado (o que o agendador roda) tenta de novo após PausasTentativas.\n"
         "restaurar  traz um backup do servidor (o mais recente da empresa, ou --arquivo NOME)\n"
         "           para o banco novo BANCO, que não pode existir, e confere tabelas, visões,\n"
         "           rotinas, gatilhos e eventos; senhas como no backup.\n"
         "agendar    registra (ou remove) o backup diário no agendador do sistema.\n"
         "historico  mostra os backups feitos neste computador.\n"
+        "limpar     apaga do servidor os backups antigos da empresa que a política de retenção\n"
+        "           (ManterDiarios, ManterSemanais, ManterMensais) não guarda; --simular só "
+        "mostra.\n"
         "\n"
         "Saída: 0 concluído (backup: cópia comprovada no servidor; restaurar: banco restaurado\n"
         "e conferido), 1 falhou, 2 uso incorreto ou configuração ausente, 130 interrompido\n"

@@ -1,5 +1,6 @@
 #include "UAgenda.h"
 
+#include "UConfiguracao.h"
 #include "UErro.h"
 #include "UExecUtils.h"
 
@@ -11,6 +12,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -82,6 +85,15 @@ QString Ativacao()
         .arg(QLatin1String(TAgenda::Nome));
 }
 
+// The timer's random delay; each machine keeps its own offset from night to night.
+[[maybe_unused]] QString Espalhamento()
+{
+    const int Janela = TAgenda::Janela();
+    if (Janela == 0)
+        return QString();
+    return QStringLiteral("RandomizedDelaySec=%1min\nFixedRandomDelay=true\n").arg(Janela);
+}
+
 // The systemd side: both units written, then the user's manager told when it can be reached.
 [[maybe_unused]] TResultado Systemd(const QTime *Hora, const QString &Comando)
 {
@@ -131,10 +143,11 @@ QString Ativacao()
                                             "[Timer]\n"
                                             "OnCalendar=*-*-* %1:00\n"
                                             "Persistent=true\n"
+                                            "%2"
                                             "\n"
                                             "[Install]\n"
                                             "WantedBy=timers.target\n")
-                                 .arg(Hora->toString(QStringLiteral("HH:mm"))));
+                                 .arg(Hora->toString(QStringLiteral("HH:mm")), Espalhamento()));
     r.Arquivos = QStringList{Servico(), Temporizador()};
     QString Motivo = Systemctl({QStringLiteral("daemon-reload")});
     if (Motivo.isEmpty())
@@ -194,6 +207,10 @@ TResultado TarefaWindows(const QTime *Hora, const QString &Programa, const QStri
         Escritor.writeTextElement(
             QStringLiteral("StartBoundary"),
             QDateTime(QDate::currentDate(), *Hora).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        // The schema wants it between the start and the schedule.
+        if (const int Janela = TAgenda::Janela())
+            Escritor.writeTextElement(QStringLiteral("RandomDelay"),
+                                      QStringLiteral("PT%1M").arg(Janela));
         Escritor.writeStartElement(QStringLiteral("ScheduleByDay"));
         Escritor.writeTextElement(QStringLiteral("DaysInterval"), QStringLiteral("1"));
         Escritor.writeEndElement();
@@ -213,9 +230,9 @@ TResultado TarefaWindows(const QTime *Hora, const QString &Programa, const QStri
         Escritor.writeTextElement(QStringLiteral("Command"),
                                   Nativo(QFileInfo(Programa).absoluteFilePath()));
         // No Windows name holds a double quote: quoting the path is enough.
-        Escritor.writeTextElement(
-            QStringLiteral("Arguments"),
-            QStringLiteral("backup --ini \"%1\"").arg(Nativo(QFileInfo(Ini).absoluteFilePath())));
+        Escritor.writeTextElement(QStringLiteral("Arguments"),
+                                  QStringLiteral("backup --ini \"%1\" --agendado")
+                                      .arg(Nativo(QFileInfo(Ini).absoluteFilePath())));
         Escritor.writeEndElement();
         Escritor.writeEndElement();
         Escritor.writeEndElement();
@@ -278,7 +295,8 @@ TResultado Agendador(const QTime *Hora, const QString &Programa, const QString &
 #else
     const QString Comando = QStringList{SystemdArgumento(QFileInfo(Programa).absoluteFilePath()),
                                         QStringLiteral("backup"), QStringLiteral("--ini"),
-                                        SystemdArgumento(QFileInfo(Ini).absoluteFilePath())}
+                                        SystemdArgumento(QFileInfo(Ini).absoluteFilePath()),
+                                        QStringLiteral("--agendado")}
                                 .join(QLatin1Char(' '));
     return Systemd(Hora, Comando);
 #endif
@@ -292,6 +310,34 @@ QString Pasta()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/systemd/user");
+}
+
+int Janela()
+{
+    return TConfiguracao::Inteiro(QStringLiteral("JanelaAgendamento"), 0, 720, 60,
+                                  QStringLiteral("minutos"));
+}
+
+QList<int> Pausas()
+{
+    const QString Chave = QStringLiteral("PausasTentativas");
+    const QString Valor = TConfiguracao::Ler(Chave).trimmed();
+    if (Valor.isEmpty())
+        return {15, 30, 60};
+    const QStringList Partes = Valor.split(QLatin1Char(','));
+    const bool Vazia = std::any_of(Partes.begin(), Partes.end(),
+                                   [](const QString &Parte) { return Parte.trimmed().isEmpty(); });
+    if (Partes.size() > 10 || Vazia)
+        throw EOrvaErro(
+            QStringLiteral("A configuração %1=%2 em %3 não é válida: informe até 10 "
+                           "pausas em minutos separadas por vírgula, como 15,30,60, "
+                           "ou apague a linha para usar essas.")
+                .arg(Chave, Valor.left(80), QDir::toNativeSeparators(TConfiguracao::Arquivo())));
+    QList<int> Lista;
+    for (const QString &Parte : Partes)
+        Lista << TConfiguracao::InteiroConferir(Chave, Parte, 0, 1440, 0,
+                                                QStringLiteral("minutos"));
+    return Lista;
 }
 
 TResultado Registrar(const QTime &Hora, const QString &Ini, const QString &Programa)

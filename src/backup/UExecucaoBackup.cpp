@@ -33,6 +33,7 @@ void TExecucaoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     fHistoricoErro.clear();
     fRegistro.Inicio = QDateTime::currentDateTime();
     fRegistro.Banco = BD.BD();
+    fRegistro.Tentativa = fTentativa;
     try {
         Trabalhar(BD, Servidor, Extras);
     } catch (const EOrvaCancelado &) {
@@ -87,6 +88,10 @@ void TExecucaoBackup::Registrar(const char *Resultado, const QString &Mensagem)
     fRegistro.Arquivo = QFileInfo(Arquivo).fileName();
     fRegistro.Tamanho = Arquivo.isEmpty() ? 0 : QFileInfo(Arquivo).size();
     fRegistro.Sha512 = QString::fromLatin1(fTrabalho.Sha512());
+    if (fRegistro.Valido() && fTrabalho.Limpeza().Recusa.isEmpty()) {
+        fRegistro.Removidos = fTrabalho.Limpeza().Removidos;
+        fRegistro.Liberado = fTrabalho.Limpeza().Liberado;
+    }
     try {
         THistorico::Registrar(fRegistro);
     } catch (const EOrvaErro &Erro) {

@@ -13,6 +13,8 @@ public:
     TExecucaoBackup(const TExecucaoBackup &) = delete;
     TExecucaoBackup &operator=(const TExecucaoBackup &) = delete;
 
+    // Scheduled runs number their tries in the history; 0 (the default): not scheduled.
+    void TentativaDefinir(int Tentativa) { fTentativa = Tentativa; }
     // Raises as the job does; also when another run holds the database's lock.
     void Executar(const TBDUsuario &BD, const TBackupUsuario &Servidor, const QStringList &Extras);
 
@@ -32,4 +34,5 @@ private:
     TTrabalhoBackup fTrabalho;
     TRegistroBackup fRegistro;
     QString fHistoricoErro;
+    int fTentativa = 0;
 };

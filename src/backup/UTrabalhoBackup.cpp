@@ -67,12 +67,29 @@ void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     fNuvemCaminho = TBackup::NuvemCaminho(fArquivoNome);
     Backup.Realizar(fArquivoNome, fNuvemCaminho);
     fSha512 = Backup.Sha512();
+    Limpar(Backup);
+}
+
+void TTrabalhoBackup::Limpar(TBackup &Backup)
+{
+    // The copy is proven: neither a stop nor a failure here may make the run a failure.
+    fLimpeza = TRetencaoPlano();
+    try {
+        fRelato.Situacao(QStringLiteral("Removendo backups antigos do servidor"));
+        fLimpeza = TRetencao::Aplicar(Backup.Cliente(), QFileInfo(fNuvemCaminho).fileName());
+        fRelato.Situacao(TRetencao::Resumo(fLimpeza));
+    } catch (const EOrvaCancelado &) {
+        fLimpeza.Recusa = QStringLiteral("a limpeza foi interrompida");
+    } catch (const EOrvaErro &Erro) {
+        fLimpeza.Recusa = QStringLiteral("a limpeza falhou: %1").arg(Erro.Mensagem());
+    }
 }
 
 void TTrabalhoBackup::ConfiguracaoConferir()
 {
     TBackup::NivelCompactacao();
     TBackup::TempoLimiteConexao();
+    TRetencaoPolitica::Ler();
     TBDProgramas::PastaConfigurada();
     const QString Fixada = TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")).trimmed();
     if (!Fixada.isEmpty() && !ImpressaoDigitalValida(Fixada))

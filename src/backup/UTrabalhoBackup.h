@@ -4,6 +4,7 @@
 #include "UBackup.h"
 #include "UPerguntas.h"
 #include "URelato.h"
+#include "URetencao.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     // Where the copy went on the server, and its proven SHA-512.
     const QString &NuvemCaminho() const { return fNuvemCaminho; }
     const QByteArray &Sha512() const { return fSha512; }
+    // The server's cleanup after the proof (the settings' policy); Recusa says why nothing was
+    // deleted, a failure of the cleanup too: it never fails a proven backup.
+    const TRetencaoPlano &Limpeza() const { return fLimpeza; }
 
     // The archive for a dump: ".sql" replaced by ".7z".
     static QString ArquivoCompactadoNome(const QString &Dump);
@@ -55,6 +59,7 @@ private:
     bool ArquivoAproveitavel(const QStringList &Extras) const;
     static QString BancoChave(const TBDUsuario &BD);
     void ArquivoCriar(TBackup &Backup, const QStringList &Extras);
+    void Limpar(TBackup &Backup);
 
     TPerguntas &fPerguntas;
     TRelato &fRelato;
@@ -64,4 +69,5 @@ private:
     QStringList fArquivoExtras; // what the archive holds besides the dump
     QString fNuvemCaminho;
     QByteArray fSha512;
+    TRetencaoPlano fLimpeza;
 };

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <climits>
+
 namespace {
 
 // Local time with its offset, so a line reads the same on any machine.
@@ -78,6 +80,12 @@ QByteArray TRegistroBackup::Json() const
     Objeto.insert(QStringLiteral("sha512"), Sha512);
     Objeto.insert(QStringLiteral("resultado"), Resultado);
     Objeto.insert(QStringLiteral("mensagem"), Mensagem);
+    if (Tentativa > 0)
+        Objeto.insert(QStringLiteral("tentativa"), Tentativa);
+    if (Removidos >= 0) {
+        Objeto.insert(QStringLiteral("removidos"), Removidos);
+        Objeto.insert(QStringLiteral("liberado"), QJsonValue(Liberado));
+    }
     return QJsonDocument(Objeto).toJson(QJsonDocument::Compact);
 }
 
@@ -103,6 +111,12 @@ std::optional<TRegistroBackup> TRegistroBackup::Ler(const QByteArray &Linha)
     r.Sha512 = o.value(QStringLiteral("sha512")).toString();
     r.Resultado = o.value(QStringLiteral("resultado")).toString();
     r.Mensagem = o.value(QStringLiteral("mensagem")).toString();
+    r.Tentativa = qBound(0, o.value(QStringLiteral("tentativa")).toInt(0), 1000);
+    const QJsonValue Removidos = o.value(QStringLiteral("removidos"));
+    if (Removidos.isDouble() && Removidos.toInteger(-1) >= 0) {
+        r.Removidos = int(qMin<qint64>(Removidos.toInteger(), INT_MAX));
+        r.Liberado = qMax<qint64>(0, o.value(QStringLiteral("liberado")).toInteger(0));
+    }
     if (!r.Fim.isValid() || r.Resultado.isEmpty())
         return std::nullopt;
     return r;
@@ -178,6 +192,13 @@ QString Tabela(const QList<TRegistroBackup> &Registros)
         const qint64 Segundos = r.Inicio.isValid() ? r.Inicio.secsTo(r.Fim) : 0;
         QString Mensagem = r.Mensagem;
         Mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (r.Tentativa > 0)
+            Mensagem = QStringLiteral("[tentativa %1] %2").arg(r.Tentativa).arg(Mensagem).trimmed();
+        if (r.Removidos > 0)
+            Mensagem = QStringLiteral("%1 antigos removidos do servidor (%2) %3")
+                           .arg(r.Removidos)
+                           .arg(TTexto::Tamanho(r.Liberado), Mensagem)
+                           .trimmed();
         Linhas << QStringList{DataTexto(r.Inicio.isValid() ? r.Inicio : r.Fim),
                               QStringLiteral("%1 s").arg(Segundos),
                               r.Banco,
@@ -186,19 +207,7 @@ QString Tabela(const QList<TRegistroBackup> &Registros)
                               r.Arquivo,
                               Mensagem};
     }
-    QList<int> Larguras(Titulos.size(), 0);
-    for (const QStringList &Linha : Linhas)
-        for (int i = 0; i < Linha.size(); ++i)
-            Larguras[i] = qMax(Larguras[i], int(Linha.at(i).size()));
-    QString Texto;
-    for (const QStringList &Linha : Linhas) {
-        QString Campos;
-        for (int i = 0; i < Linha.size(); ++i)
-            Campos +=
-                i + 1 < Linha.size() ? Linha.at(i).leftJustified(Larguras.at(i) + 2) : Linha.at(i);
-        Texto += Campos.trimmed() + QLatin1Char('\n');
-    }
-    return Texto;
+    return TTexto::Colunas(Linhas);
 }
 
 QString UltimoTexto(const QDateTime &Agora, bool &Aviso)

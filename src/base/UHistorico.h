@@ -13,6 +13,7 @@ struct TRegistroBackup
     static constexpr const char *Comprovado = "comprovado";     // proven on the server
     static constexpr const char *Falhou = "falhou";             // ended by an error
     static constexpr const char *Interrompido = "interrompido"; // stopped
+    static constexpr const char *Limpeza = "limpeza";           // old archives deleted by "limpar"
 
     QDateTime Inicio;
     QDateTime Fim;
@@ -22,6 +23,11 @@ struct TRegistroBackup
     QString Sha512; // the proven digest, lower-case hex
     QString Resultado;
     QString Mensagem; // why it failed; empty when proven
+    // The server's cleanup after the proof: old archives deleted (-1: none ran) and bytes freed.
+    int Removidos = -1;
+    qint64 Liberado = 0;
+    // Which try of a scheduled run this was (1 the first); 0: not a scheduled run.
+    int Tentativa = 0;
 
     // Only a copy proven on the server counts as a backup.
     bool Valido() const { return Resultado == QLatin1String(Comprovado); }

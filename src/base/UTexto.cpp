@@ -44,4 +44,27 @@ QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos, qint64 P
     return Texto + QStringLiteral(" — %1 restantes").arg(Tempo);
 }
 
+QString Colunas(const QList<QStringList> &Linhas)
+{
+    QList<int> Larguras;
+    for (const QStringList &Linha : Linhas)
+        for (int i = 0; i < Linha.size(); ++i) {
+            if (i >= Larguras.size())
+                Larguras << 0;
+            Larguras[i] = qMax(Larguras[i], int(Linha.at(i).size()));
+        }
+    QString Texto;
+    for (const QStringList &Linha : Linhas) {
+        QString Campos;
+        for (int i = 0; i < Linha.size(); ++i)
+            Campos +=
+                i + 1 < Linha.size() ? Linha.at(i).leftJustified(Larguras.at(i) + 2) : Linha.at(i);
+        // Only the end: an empty first cell keeps its place.
+        while (Campos.endsWith(QLatin1Char(' ')))
+            Campos.chop(1);
+        Texto += Campos + QLatin1Char('\n');
+    }
+    return Texto;
+}
+
 } // namespace TTexto

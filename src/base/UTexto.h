@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // How sizes, speeds and times read for the user, the same on every page and on the console.
 namespace TTexto {
@@ -12,4 +14,7 @@ QString Tamanho(qint64 Bytes);
 QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos, qint64 ParadoMs = 0);
 // How long a copy may stand still before its line says it waits.
 constexpr qint64 ParadaMs = 2000;
+// Linhas (the first one the titles) as columns for a terminal: each cell padded to its
+// column's widest and two blanks, one line each, blanks at its end dropped.
+QString Colunas(const QList<QStringList> &Linhas);
 } // namespace TTexto

@@ -1,7 +1,7 @@
 #include "URestauro.h"
 
 #include "UHistorico.h"
-#include "UNomeArquivo.h"
+#include "URetencao.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -12,19 +12,13 @@
 
 std::optional<TBackupNuvem> TRestauro::NomeLer(const QString &Nome)
 {
-    static const QRegularExpression Forma(
-        QStringLiteral("^backup_([^\\s]*)_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.7z$"));
-    const QRegularExpressionMatch Partes = Forma.match(Nome);
-    if (!Partes.hasMatch() || !TNomeArquivo::Valido(Nome))
-        return std::nullopt;
-    const QDateTime Momento =
-        QDateTime::fromString(Partes.captured(2), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    if (!Momento.isValid())
+    const std::optional<TNomeBackup> Partes = TNomeBackup::Ler(Nome);
+    if (!Partes)
         return std::nullopt;
     TBackupNuvem Backup;
     Backup.Nome = Nome;
-    Backup.Empresa = Partes.captured(1);
-    Backup.Momento = Momento;
+    Backup.Empresa = Partes->Empresa;
+    Backup.Momento = Partes->Momento;
     return Backup;
 }
 

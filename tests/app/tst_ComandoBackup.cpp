@@ -422,6 +422,26 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("restaurar ") + QLatin1String(Linha + 1)))
                 << Restaurar << QByteArray(Linha) << QByteArray("a\nb\n")
                 << QString::fromUtf8(Linha + 1) + QStringLiteral(" em ");
+        QTest::newRow("limpar com opção desconhecida")
+            << QStringList{QStringLiteral("limpar"), QStringLiteral("--tudo")} << QByteArray()
+            << QByteArray() << "Uso: orvasuporte limpar";
+        QTest::newRow("limpar com política inválida")
+            << QStringList{QStringLiteral("limpar"), QStringLiteral("--ini"), Ini,
+                           QStringLiteral("--senhas-stdin"), QStringLiteral("--simular")}
+            << QByteArray("+ManterSemanais=-1\n") << QByteArray("a\nb\n")
+            << "ManterSemanais=-1 em ";
+        QTest::newRow("backup com política inválida")
+            << Backup << QByteArray("+ManterMensais=doze\n") << QByteArray("a\nb\n")
+            << "ManterMensais=doze em ";
+        QTest::newRow("pausas inválidas")
+            << QStringList{QStringLiteral("backup"), QStringLiteral("--ini"), Ini,
+                           QStringLiteral("--senhas-stdin"), QStringLiteral("--agendado")}
+            << QByteArray("+PausasTentativas=15,,30\n") << QByteArray("a\nb\n")
+            << "PausasTentativas=15,,30 em ";
+        QTest::newRow("agendar com janela inválida")
+            << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
+                           QStringLiteral("03:15"), QStringLiteral("--ini"), Ini}
+            << QByteArray("+JanelaAgendamento=1h\n") << QByteArray() << "JanelaAgendamento=1h em ";
         QTest::newRow("hora inválida")
             << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
                            QStringLiteral("24:00"), QStringLiteral("--ini"), Ini}
@@ -530,6 +550,140 @@ private Q_SLOTS:
             const TSaida u = Rodar(Uso, SenhasCertas());
             QVERIFY2(u.Codigo == 2, qPrintable(Uso.join(QLatin1Char(' ')) + u.Erro));
         }
+    }
+
+    // A scheduled run that fails tries again after each pause (none here), each try a line of
+    // history with its number; the last failure is the run's: exit 1.
+    void agendadoTentaDeNovo()
+    {
+        ORVA_BD_PROGRAMAS_EXIGIR();
+        TesteGravar(fIni, TesteLer(fIni) + "PausasTentativas=0, 0\n");
+        const QStringList NoServidor = Itens(Remoto());
+        const TSaida r = Rodar({QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                                QStringLiteral("--senhas-stdin"), QStringLiteral("--agendado")},
+                               Senhas(fBanco->Senha(), QStringLiteral("errada")));
+        QCOMPARE(r.Codigo, 1);
+        for (const char *Parte : {"(tentativa 1 de 3)", "(tentativa 2 de 3)", "O backup falhou: "})
+            QVERIFY2(r.Erro.contains(QString::fromUtf8(Parte)), qPrintable(r.Erro));
+        QVERIFY2(!r.Erro.contains(QStringLiteral("tentativa 3 de 3")), qPrintable(r.Erro));
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 3);
+        for (int i = 0; i < Lista.size(); ++i) {
+            QCOMPARE(Lista.at(i).Resultado, QStringLiteral("falhou"));
+            QCOMPARE(Lista.at(i).Tentativa, i + 1);
+        }
+        QCOMPARE(Itens(Remoto()), NoServidor);
+
+        // Proven at the first try: one line, numbered.
+        const TSaida Feito = Rodar({QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                                    QStringLiteral("--senhas-stdin"), QStringLiteral("--agendado")},
+                                   SenhasCertas());
+        QVERIFY2(Feito.Codigo == 0, qPrintable(Feito.Erro));
+        QCOMPARE(Registros().size(), 4);
+        QCOMPARE(Registros().last().Tentativa, 1);
+        QFile::remove(Remoto() + QLatin1Char('/') + Registros().last().Arquivo);
+    }
+
+    // SIGTERM while a scheduled run waits to try again: it ends at once, stopped (130), with no
+    // try after it.
+    void agendadoParadoNaPausa()
+    {
+        ORVA_BD_PROGRAMAS_EXIGIR();
+        TesteGravar(fIni, TesteLer(fIni) + "PausasTentativas=60\n");
+        QProcess Processo;
+        Iniciar(Processo,
+                {QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                 QStringLiteral("--senhas-stdin"), QStringLiteral("--agendado")},
+                Senhas(fBanco->Senha(), QStringLiteral("errada")));
+        QTRY_COMPARE_WITH_TIMEOUT(Registros().size(), 1, 60000);
+        Sinalizar(Processo, false);
+        // Not the hour of the pause.
+        QVERIFY(Processo.waitForFinished(10000));
+        QCOMPARE(Processo.exitCode(), 130);
+        QVERIFY2(QString::fromUtf8(Processo.readAllStandardError())
+                     .contains(QStringLiteral("Nova tentativa em 60 minuto(s)")),
+                 "");
+        QCOMPARE(Registros().size(), 1);
+    }
+
+    // "limpar" measured from the newest backup this computer proved: --simular deletes
+    // nothing; the real run deletes the company's old archives with their companions, leaves
+    // other companies' and says so in the history; a newer archive it never sent stops it.
+    void limpar()
+    {
+        ORVA_BD_PROGRAMAS_EXIGIR();
+        const QStringList Limpar{QStringLiteral("limpar"), QStringLiteral("--ini"), fIni,
+                                 QStringLiteral("--senhas-stdin")};
+        const TSaida SemBackup = Rodar(Limpar, SenhasCertas());
+        QCOMPARE(SemBackup.Codigo, 1);
+        QVERIFY2(SemBackup.Erro.contains(QStringLiteral("faça um backup")),
+                 qPrintable(SemBackup.Erro));
+
+        const QStringList Velhos{
+            QStringLiteral("backup_empresa_agendada_2024-01-01_22-30-00.7z"),
+            QStringLiteral("backup_empresa_agendada_2024-02-01_22-30-00.7z"),
+            QStringLiteral("backup_empresa_agendada_2024-01-01_22-30-00.7z.chave")};
+        const QStringList Alheios{QStringLiteral("backup_outra_2024-01-01_22-30-00.7z"),
+                                  QStringLiteral("leia-me.txt")};
+        for (const QString &Nome : Velhos + Alheios)
+            TSSHDTeste::Gravar(QStringLiteral("backup/") + Nome, "antigo");
+        QString Futuro;
+        const auto Remover = qScopeGuard([&] {
+            for (const QString &Nome : Velhos + Alheios + QStringList{Futuro})
+                QFile::remove(Remoto() + QLatin1Char('/') + Nome);
+            for (const TRegistroBackup &r : Registros())
+                QFile::remove(Remoto() + QLatin1Char('/') + r.Arquivo);
+        });
+        // Keeping everything: the backup deletes nothing.
+        IniGravar(Fixar(TSSHDTeste::ChaveImpressaoDigital()) +
+                  "ManterDiarios=0\nManterSemanais=0\nManterMensais=0\n");
+        const TSaida Feito = Backup();
+        QVERIFY2(Feito.Codigo == 0, qPrintable(Feito.Erro));
+        QVERIFY2(Feito.Saida.contains(QStringLiteral("Nenhum backup antigo a remover")),
+                 qPrintable(Feito.Saida));
+        for (const QString &Nome : Velhos)
+            QVERIFY(QFile::exists(Remoto() + QLatin1Char('/') + Nome));
+
+        // Periods count where there is a backup: with these three, only one place is left.
+        IniGravar(Fixar(TSSHDTeste::ChaveImpressaoDigital()) +
+                  "ManterDiarios=1\nManterSemanais=0\nManterMensais=0\n");
+        const TSaida Simulado =
+            Rodar(QStringList(Limpar) << QStringLiteral("--simular"), SenhasCertas());
+        QVERIFY2(Simulado.Codigo == 0, qPrintable(Simulado.Erro));
+        for (const QString &Nome : Velhos) {
+            QVERIFY2(Simulado.Saida.contains(QStringLiteral("apagado  ") + Nome),
+                     qPrintable(Simulado.Saida));
+            QVERIFY(QFile::exists(Remoto() + QLatin1Char('/') + Nome));
+        }
+        QVERIFY2(Simulado.Saida.contains(QStringLiteral("mantido  ") + Registros().last().Arquivo),
+                 qPrintable(Simulado.Saida));
+
+        const TSaida Limpo = Rodar(Limpar, SenhasCertas());
+        QVERIFY2(Limpo.Codigo == 0, qPrintable(Limpo.Erro));
+        QVERIFY2(Limpo.Saida.contains(QStringLiteral("2 backups antigos removidos do servidor")),
+                 qPrintable(Limpo.Saida));
+        for (const QString &Nome : Velhos)
+            QVERIFY2(!QFile::exists(Remoto() + QLatin1Char('/') + Nome), qPrintable(Nome));
+        for (const QString &Nome : Alheios)
+            QVERIFY2(QFile::exists(Remoto() + QLatin1Char('/') + Nome), qPrintable(Nome));
+        const TRegistroBackup Recibo = Registros().last();
+        QCOMPARE(Recibo.Resultado, QStringLiteral("limpeza"));
+        QCOMPARE(Recibo.Removidos, 2);
+        QCOMPARE(Recibo.Liberado, qint64(3 * 6));
+
+        // A backup of the company on the server newer than any this computer proved.
+        Futuro = QStringLiteral("backup_empresa_agendada_%1.7z")
+                     .arg(QDateTime::currentDateTime().addDays(3).toString(
+                         QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+        TSSHDTeste::Gravar(QStringLiteral("backup/") + Futuro, "plantado");
+        const QStringList Antes = Itens(Remoto());
+        const TSaida Recusa = Rodar(Limpar, SenhasCertas());
+        QCOMPARE(Recusa.Codigo, 1);
+        QVERIFY2(
+            Recusa.Erro.startsWith(QStringLiteral("Aviso: nenhum backup antigo foi apagado")) &&
+                Recusa.Erro.contains(Futuro) && UmaLinha(Recusa.Erro),
+            qPrintable(Recusa.Erro));
+        QCOMPARE(Itens(Remoto()), Antes);
     }
 
     // SIGTERM while the backup comes down a slow link: exit 130, no database made, nothing of
@@ -772,9 +926,16 @@ private Q_SLOTS:
     // manager takes them, and removed again.
     void agendar_data()
     {
-        QTest::addColumn<bool>("Systemctl"); // a systemctl that works is on PATH
-        QTest::newRow("ativado") << true;
-        QTest::newRow("sem systemctl") << false;
+        QTest::addColumn<bool>("Systemctl");       // a systemctl that works is on PATH
+        QTest::addColumn<QByteArray>("Janela");    // a line added to the settings
+        QTest::addColumn<QString>("Espalhamento"); // the timer's lines for it
+        QTest::newRow("ativado") << true << QByteArray()
+                                 << "RandomizedDelaySec=60min\nFixedRandomDelay=true\n";
+        QTest::newRow("sem systemctl, sem janela")
+            << false << QByteArray("JanelaAgendamento=0\n") << QString();
+        QTest::newRow("janela de 90 minutos")
+            << true << QByteArray("JanelaAgendamento=90\n")
+            << "RandomizedDelaySec=90min\nFixedRandomDelay=true\n";
     }
     void agendar()
     {
@@ -782,6 +943,9 @@ private Q_SLOTS:
         QSKIP("O agendamento do Windows (Agendador de Tarefas) é testado em tst_UAgendaWindows.");
 #endif
         QFETCH(bool, Systemctl);
+        QFETCH(QByteArray, Janela);
+        QFETCH(QString, Espalhamento);
+        TesteGravar(fIni, TesteLer(fIni) + Janela);
         const QString Bin = fDir.filePath(QStringLiteral("bin"));
         const QString Chamadas = fDir.filePath(QStringLiteral("systemctl.log"));
         QDir(Bin).removeRecursively();
@@ -810,7 +974,7 @@ private Q_SLOTS:
                                 "Type=oneshot\n"
                                 "Nice=10\n"
                                 "KillMode=mixed\n"
-                                "ExecStart=\"%1\" backup --ini \"%2\"\n")
+                                "ExecStart=\"%1\" backup --ini \"%2\" --agendado\n")
                      .arg(QFileInfo(QStringLiteral(ORVA_PROGRAMA)).absoluteFilePath(), fIni));
         QCOMPARE(QString::fromUtf8(TesteLer(Timer)),
                  QStringLiteral("[Unit]\n"
@@ -819,9 +983,11 @@ private Q_SLOTS:
                                 "[Timer]\n"
                                 "OnCalendar=*-*-* 03:15:00\n"
                                 "Persistent=true\n"
+                                "%1"
                                 "\n"
                                 "[Install]\n"
-                                "WantedBy=timers.target\n"));
+                                "WantedBy=timers.target\n")
+                     .arg(Espalhamento));
         // What systemd itself makes of them, where its offline checker is installed.
         const QString Analisador =
             QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));

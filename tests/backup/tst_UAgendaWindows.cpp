@@ -26,6 +26,7 @@ struct TTarefaLida
     QString Intervalo;
     QString Descricao;
     QString QuandoPossivel; // StartWhenAvailable
+    QString Atraso;         // the trigger's RandomDelay
 };
 
 // Wine's Task Scheduler keeps a task's description and settings but not yet its triggers and
@@ -73,6 +74,8 @@ TTarefaLida XmlLer(QString Texto)
             Lida.Descricao = Leitor.readElementText();
         else if (Nome == u"StartWhenAvailable")
             Lida.QuandoPossivel = Leitor.readElementText();
+        else if (Nome == u"RandomDelay")
+            Lida.Atraso = Leitor.readElementText();
     }
     return Lida;
 }
@@ -168,8 +171,10 @@ private Q_SLOTS:
         QCOMPARE(Lida.QuandoPossivel, QStringLiteral("true"));
         if (!SobWine()) {
             QCOMPARE(Lida.Comando, QDir::toNativeSeparators(Programa));
-            QCOMPARE(Lida.Argumentos,
-                     QStringLiteral("backup --ini \"%1\"").arg(QDir::toNativeSeparators(Ini)));
+            QCOMPARE(Lida.Argumentos, QStringLiteral("backup --ini \"%1\" --agendado")
+                                          .arg(QDir::toNativeSeparators(Ini)));
+            // Thousands of installations start at random within the default hour.
+            QCOMPARE(Lida.Atraso, QStringLiteral("PT60M"));
             QVERIFY2(Lida.Inicio.endsWith(QStringLiteral("T03:15:00")), qPrintable(Lida.Inicio));
             QCOMPARE(Lida.Intervalo, QStringLiteral("1"));
         }

@@ -78,6 +78,39 @@ private Q_SLOTS:
             QCOMPARE(r->Tamanho, Esperado);
     }
 
+    // The server cleanup's figures and a scheduled run's try: read when sound, else left out
+    // (the record stands).
+    void limpezaETentativa_data()
+    {
+        QTest::addColumn<QByteArray>("Campos");
+        QTest::addColumn<QList<qint64>>("Esperado"); // removidos, liberado, tentativa
+        QTest::newRow("ausentes") << QByteArray() << QList<qint64>{-1, 0, 0};
+        QTest::newRow("comuns") << QByteArray(R"(,"removidos":3,"liberado":90000000,"tentativa":2)")
+                                << QList<qint64>{3, 90000000, 2};
+        QTest::newRow("removidos negativo")
+            << QByteArray(R"(,"removidos":-5,"liberado":10)") << QList<qint64>{-1, 0, 0};
+        QTest::newRow("removidos em texto")
+            << QByteArray(R"(,"removidos":"3","liberado":10)") << QList<qint64>{-1, 0, 0};
+        QTest::newRow("removidos 1e300")
+            << QByteArray(R"(,"removidos":1e300)") << QList<qint64>{-1, 0, 0};
+        QTest::newRow("liberado negativo")
+            << QByteArray(R"(,"removidos":2,"liberado":-7)") << QList<qint64>{2, 0, 0};
+        QTest::newRow("tentativa fora da faixa")
+            << QByteArray(R"(,"tentativa":-3)") << QList<qint64>{-1, 0, 0};
+    }
+    void limpezaETentativa()
+    {
+        QFETCH(QByteArray, Campos);
+        QFETCH(QList<qint64>, Esperado);
+        const std::optional<TRegistroBackup> r = TRegistroBackup::Ler(Base + Campos + '}');
+        QVERIFY(r);
+        QCOMPARE((QList<qint64>{r->Removidos, r->Liberado, r->Tentativa}), Esperado);
+        const std::optional<TRegistroBackup> Volta = TRegistroBackup::Ler(r->Json());
+        QVERIFY(Volta);
+        QCOMPARE(Volta->Json(), r->Json());
+        QCOMPARE(Campos.contains("removidos\":3"), r->Json().contains("\"removidos\":3"));
+    }
+
     // What is written is read back exactly, the largest size too.
     void idaEVolta()
     {
