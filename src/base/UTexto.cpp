@@ -28,11 +28,12 @@ QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos, qint64 P
     const double Velocidade = Medida ? double(Feito) * 1000.0 / double(Milissegundos) : 0;
     if (Medida)
         Texto += QStringLiteral(" — %1/s").arg(Tamanho(qint64(Velocidade)));
-    if (Feito >= Total)
-        return Texto;
-    // Standing still, a time left would be a guess: the line says what happens instead.
+    // Standing still, a time left would be a guess: the line says what happens instead (also
+    // with every byte handed over, while the server has not taken them in).
     if (ParadoMs >= ParadaMs)
         return Texto + QStringLiteral(" — aguardando o servidor há %1 s").arg(ParadoMs / 1000);
+    if (Feito >= Total)
+        return Texto;
     if (!Medida)
         return Texto;
     const qint64 Restante = qint64(double(Total - Feito) / Velocidade + 0.999);

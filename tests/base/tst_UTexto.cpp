@@ -60,6 +60,9 @@ private Q_SLOTS:
         QTest::newRow("parado desde o início")
             << qint64(0) << 1000 * MB << qint64(3000) << qint64(3000)
             << QStringLiteral("0 bytes de 1,0 GB — aguardando o servidor há 3 s");
+        QTest::newRow("parado no fim") // every byte handed over, none taken in yet
+            << 5 * MB << 5 * MB << qint64(2000) << qint64(3000)
+            << QStringLiteral("5,0 MB de 5,0 MB — 2,5 MB/s — aguardando o servidor há 3 s");
         QTest::newRow("pausa curta")
             << 312 * MB << 1000 * MB << qint64(7800) << qint64(1999)
             << QStringLiteral("312,0 MB de 1,0 GB — 40,0 MB/s — 18 s restantes");

@@ -36,7 +36,7 @@ void TfrmProgressoRestauro::RelatorioMostrar(bool Mostrar)
     QProgressBar *Barra = ProgressBar();
     Barra->move(Barra->x(), Mostrar ? BarraTopoRelatorio : fBarraTopo);
     const int Topo = Barra->geometry().bottom() + 1 + Espaco;
-    fRelatorio->setGeometry(lblFalha()->x(), Topo, lblFalha()->width(),
+    fRelatorio->setGeometry(FalhaArea()->x(), Topo, FalhaArea()->width(),
                             btnAvancar->y() - Espaco - Topo);
     fRelatorio->setVisible(Mostrar);
 }

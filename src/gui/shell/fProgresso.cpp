@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -17,6 +19,17 @@ TfrmProgresso::TfrmProgresso(QWidget *Dono)
 {
     ui->setupUi(this);
     setFixedSize(Largura, AlturaProgresso);
+    // A long failure (the reason, then the system's own words) scrolls in the space down to the
+    // buttons instead of being cut.
+    fFalhaArea = new QScrollArea(this);
+    fFalhaArea->setObjectName(QStringLiteral("scrFalha"));
+    fFalhaArea->setGeometry(ui->lblFalha->x(), ui->lblFalha->y(), ui->lblFalha->width(),
+                            ui->btnTentarNovamente->y() - 4 - ui->lblFalha->y());
+    fFalhaArea->setFrameShape(QFrame::NoFrame);
+    fFalhaArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fFalhaArea->setWidgetResizable(true);
+    fFalhaArea->setWidget(ui->lblFalha);
+    fFalhaArea->hide();
     btnAvancar->setEnabled(false);
     TabOrdemDefinir({ui->ProgressBar});
     setTabOrder(btnCancelar, ui->btnTentarNovamente);
@@ -41,6 +54,10 @@ QProgressBar *TfrmProgresso::ProgressBar() const
 QLabel *TfrmProgresso::lblFalha() const
 {
     return ui->lblFalha;
+}
+QWidget *TfrmProgresso::FalhaArea() const
+{
+    return fFalhaArea;
 }
 QPushButton *TfrmProgresso::btnTentarNovamente() const
 {
@@ -105,6 +122,8 @@ void TfrmProgresso::FalhaMostrar(const QString &Texto)
 {
     RotuloTextoDefinir(ui->lblFalha, Texto);
     ui->lblFalha->setVisible(!Texto.isEmpty());
+    fFalhaArea->setVisible(!Texto.isEmpty());
+    fFalhaArea->verticalScrollBar()->setValue(0);
     if (Texto.isEmpty())
         ui->btnTentarNovamente->hide();
 }

@@ -14,6 +14,7 @@ class TfrmProgresso;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 // The base of the run pages: a general line, a current-step line and a bar driven by a step
 // counter. Every update serves the GUI's events, which keeps the window alive during the work.
@@ -52,6 +53,8 @@ public:
     QLabel *lblSituacaoAtual() const;
     QProgressBar *ProgressBar() const;
     QLabel *lblFalha() const;
+    // Where the failure shows: the label within its scrolling area.
+    QWidget *FalhaArea() const;
     QPushButton *btnTentarNovamente() const;
 
     // While a run holds "Avançar", the counter never enables it; the run does at its end.
@@ -89,4 +92,5 @@ private:
     bool fExecutado = false;
     bool fPodeRepetir = false;
     QPointer<TfrmPasso> fRepeticao;
+    QScrollArea *fFalhaArea = nullptr;
 };

@@ -89,13 +89,16 @@ private Q_SLOTS:
     }
 
     // The run pages' one way of running: once per page, busy meanwhile, "Avançar" only after a
-    // success; a failure's reason stays on the page and reaches the error handler once; a stop
-    // is reported nowhere.
+    // success; a failure's reason is said once, on the page, whole however long (it scrolls
+    // rather than being cut); a stop is reported nowhere.
     void executarUmaVez_data()
     {
         QTest::addColumn<QString>("Falha"); // "" succeeds, "<cancelado>" stops
         QTest::newRow("sucesso") << QString();
         QTest::newRow("falha") << QStringLiteral("Não foi possível conectar");
+        QTest::newRow("falha longa")
+            << QStringLiteral("A conexão com o servidor de backup caiu. Verifique a internet.\n\n")
+                   .repeated(6);
         QTest::newRow("cancelado") << QStringLiteral("<cancelado>");
     }
     void executarUmaVez()
@@ -143,6 +146,10 @@ private Q_SLOTS:
         } else {
             QCOMPARE(TesteTexto(Pagina.lblFalha()), Falha);
             QVERIFY(Pagina.lblFalha()->isVisible());
+            QLabel *Rotulo = Pagina.lblFalha();
+            QVERIFY(Rotulo->height() >= Rotulo->heightForWidth(Rotulo->width()));
+            QVERIFY(Pagina.FalhaArea()->geometry().bottom() <
+                    Pagina.btnTentarNovamente()->geometry().top());
             QCOMPARE(Pagina.lblSituacaoAtual()->text(), QStringLiteral("um"));
             QVERIFY(Tratados.isEmpty()); // said once, on the page: no box repeats it
         }
