@@ -49,6 +49,15 @@ int Backup(bool SenhasEntrada)
                                    Logins.ServidorBackup, r.Sha512);
     Relato.Escrever(Final);
     THistorico::LogEscrever(Final);
+    for (const QString &Aviso : Execucao.Trabalho().Avisos())
+        Relato.Escrever(QStringLiteral("Aviso: %1").arg(Aviso));
+    // Never into the log: the standard output of a run by hand is the one place it is shown.
+    if (!Execucao.Trabalho().CodigoNovo().isEmpty())
+        Relato.Escrever(QStringLiteral("Código de recuperação dos backups: %1\nAnote-o e "
+                                       "guarde-o em lugar seguro: ele não será mostrado de novo. "
+                                       "Sem ele e sem a Orva Sistemas, os backups não podem ser "
+                                       "abertos.")
+                            .arg(Execucao.Trabalho().CodigoNovo()));
     if (!Execucao.HistoricoErro().isEmpty())
         ConsoleErro(QStringLiteral("Aviso: %1").arg(Execucao.HistoricoErro()));
     return TComandos::Sucesso;

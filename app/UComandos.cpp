@@ -1,6 +1,7 @@
 #include "UComandos.h"
 
 #include "UComandoBackup.h"
+#include "UComandoChave.h"
 #include "UComandoPacote.h"
 #include "UComandoRestaurar.h"
 
@@ -22,7 +23,9 @@ struct TComando
 // Commands join this table as they are built.
 const TComando Comandos[] = {
     {"backup", "backup [--ini ARQUIVO] [--senhas-stdin]", BackupComando},
-    {"restaurar", "restaurar [--ini ARQUIVO] [--senhas-stdin] [--arquivo NOME] --destino BANCO",
+    {"restaurar",
+     "restaurar [--ini ARQUIVO] [--senhas-stdin] [--codigo-stdin] [--arquivo NOME] "
+     "--destino BANCO",
      RestaurarComando},
     {"agendar",
      "agendar --hora HH:MM [--ini ARQUIVO]\n"
@@ -33,6 +36,7 @@ const TComando Comandos[] = {
      "pacote assinar --chave PRIVADA.pem [--ini ARQUIVO] PASTA SAIDA.7z\n"
      "     orvasuporte pacote verificar [--ini ARQUIVO] ARQUIVO.7z",
      PacoteComando},
+    {"chave", "chave abrir --chave PRIVADA.pem ARQUIVO.chave", ChaveComando},
 };
 
 QString Ajuda()
@@ -49,9 +53,13 @@ QString Ajuda()
         "           uma por linha, da entrada padrão em vez do cofre de senhas do sistema.\n"
         "restaurar  traz um backup do servidor (o mais recente da empresa, ou --arquivo NOME)\n"
         "           para o banco novo BANCO, que não pode existir, e confere tabelas, visões,\n"
-        "           rotinas, gatilhos e eventos; senhas como no backup.\n"
+        "           rotinas, gatilhos e eventos; senhas como no backup. --codigo-stdin lê o\n"
+        "           código de recuperação de um backup criptografado na primeira linha da\n"
+        "           entrada padrão, antes das senhas.\n"
         "agendar    registra (ou remove) o backup diário no agendador do sistema.\n"
         "historico  mostra os backups feitos neste computador.\n"
+        "chave      abre o arquivo .chave de um backup criptografado com a chave privada de\n"
+        "           recuperação e mostra a senha do arquivo .7z.\n"
         "\n"
         "Saída: 0 concluído (backup: cópia comprovada no servidor; restaurar: banco restaurado\n"
         "e conferido), 1 falhou, 2 uso incorreto ou configuração ausente, 130 interrompido\n"

@@ -35,6 +35,14 @@ public:
     // Where the copy went on the server, and its proven SHA-512.
     const QString &NuvemCaminho() const { return fNuvemCaminho; }
     const QByteArray &Sha512() const { return fSha512; }
+    // The archive's sealed password ("<archive>.chave"); empty when the archive is plain.
+    const QString &ChaveNome() const { return fChaveNome; }
+    // The recovery code made by this run (the first encrypted backup): shown once, then only
+    // the credential store holds it. Empty otherwise.
+    const QString &CodigoNovo() const { return fCodigoNovo; }
+    // What the person must know about this run's encryption (no credential store, no maker's
+    // certificate), one sentence each.
+    const QStringList &Avisos() const { return fAvisos; }
 
     // The archive for a dump: ".sql" replaced by ".7z".
     static QString ArquivoCompactadoNome(const QString &Dump);
@@ -55,6 +63,11 @@ private:
     bool ArquivoAproveitavel(const QStringList &Extras) const;
     static QString BancoChave(const TBDUsuario &BD);
     void ArquivoCriar(TBackup &Backup, const QStringList &Extras);
+    // UTrabalhoCifra.cpp: the archive's password and its seal, empty for a plain archive; the
+    // recovery code is made here on the first encrypted backup.
+    QString CifraPreparar(QByteArray &Selo);
+    void ChaveGravar(const QByteArray &Selo);
+    void Enviar(TBackup &Backup);
 
     TPerguntas &fPerguntas;
     TRelato &fRelato;
@@ -64,4 +77,7 @@ private:
     QStringList fArquivoExtras; // what the archive holds besides the dump
     QString fNuvemCaminho;
     QByteArray fSha512;
+    QString fChaveNome;
+    QString fCodigoNovo;
+    QStringList fAvisos;
 };

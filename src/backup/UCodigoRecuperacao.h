@@ -1,0 +1,25 @@
+#pragma once
+
+#include "UCofre.h"
+
+#include <QString>
+
+#include <optional>
+
+// The customer's recovery code, kept in the credential store: with it (or with the maker's
+// recovery key) any encrypted backup of this customer opens, on any computer.
+namespace TCodigoRecuperacao {
+
+// The credential store's name for it.
+inline constexpr char Chave[] = "CodigoRecuperacao";
+
+// The code kept in Cofre; none when nothing is kept. Raises as TCofre does.
+std::optional<QString> Ler(TCofre &Cofre);
+// The code kept in Cofre, or a new one made and kept there (Novo tells which). Raises as
+// TCofre does: a code that could not be kept is never used.
+QString Obter(TCofre &Cofre, bool &Novo);
+// The code kept in the system's credential store; none when there is none or the store cannot
+// be reached (an unattended server, a test machine): the caller then asks for it.
+std::optional<QString> SistemaLer();
+
+} // namespace TCodigoRecuperacao
