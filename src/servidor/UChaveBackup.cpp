@@ -312,7 +312,10 @@ QString AbrirChave(const QByteArray &Envelope, const QByteArray &PrivadaPem)
 QByteArray Ler(const QString &Arquivo)
 {
     QFile Entrada(Arquivo);
-    if (!QFileInfo(Arquivo).isFile() || !Entrada.open(QIODevice::ReadOnly))
+    if (!QFileInfo(Arquivo).isFile())
+        throw EOrvaErro(QStringLiteral("O arquivo %1 não existe.").arg(Nativo(Arquivo)),
+                        TCausa::ArquivoAusente);
+    if (!Entrada.open(QIODevice::ReadOnly))
         throw EOrvaErro(QStringLiteral("O arquivo %1 não pôde ser aberto: %2")
                             .arg(Nativo(Arquivo), Entrada.errorString()),
                         TCausa::ArquivoAusente);
