@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UCofre.h"
+#include "UPerguntas.h"
 
 #include <QString>
 
@@ -18,6 +19,11 @@ std::optional<QString> Ler(TCofre &Cofre);
 // The code kept in Cofre, or a new one made and kept there (Novo tells which). Raises as
 // TCofre does: a code that could not be kept is never used.
 QString Obter(TCofre &Cofre, bool &Novo);
+// The password sealed in Selo (a ".chave" file's bytes): opened with Codigo when given, else
+// with the code of this computer's credential store, else with codes asked of Perguntas (three
+// tries; an empty answer gives up). Raises EOrvaErro (TCausa::CodigoRecuperacao) when none
+// opens it, and as TChaveBackup::AbrirCodigo for a damaged seal.
+QString SenhaAbrir(const QByteArray &Selo, const QString &Codigo, TPerguntas &Perguntas);
 // The code kept in the system's credential store; none when there is none or the store cannot
 // be reached (an unattended server, a test machine): the caller then asks for it.
 std::optional<QString> SistemaLer();

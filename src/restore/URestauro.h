@@ -55,10 +55,6 @@ public:
     // --codigo-stdin); then the one in this computer's credential store, then
     // TPerguntas::CodigoPedir.
     void CodigoDefinir(const QString &Codigo) { fCodigo = Codigo; }
-    // The password of an encrypted backup whose seal Local + ".chave" is beside it: opened with
-    // Codigo, else the credential store's code, else codes asked of Perguntas. Raises EOrvaErro
-    // (TCausa::CodigoRecuperacao) when none opens it.
-    static QString SenhaAbrir(const QString &Chave, const QString &Codigo, TPerguntas &Perguntas);
 
     const QString &Destino() const { return fDestino; }
     // The dump of the replaced database; empty unless one was made.
