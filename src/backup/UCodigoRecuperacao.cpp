@@ -35,10 +35,13 @@ std::optional<QString> Ler(TCofre &Cofre)
 
 QString Obter(TCofre &Cofre, bool &Novo)
 {
-    Novo = false;
-    if (const std::optional<QString> Guardado = Ler(Cofre))
+    if (const std::optional<QString> Guardado = Ler(Cofre)) {
+        Novo = Cofre.Ler(QString::fromLatin1(PendenteChave)).has_value();
         return *Guardado;
+    }
     const QString Codigo = TChaveBackup::CodigoGerar();
+    // Marked first: a code kept but never shown is shown by the next run.
+    Cofre.Gravar(QString::fromLatin1(PendenteChave), QStringLiteral("1"));
     Cofre.Gravar(QString::fromLatin1(Chave), Codigo);
     // Read back: a store that says it kept it but did not would leave backups only the maker
     // can open.
@@ -47,6 +50,15 @@ QString Obter(TCofre &Cofre, bool &Novo)
                                        "recuperação."));
     Novo = true;
     return Codigo;
+}
+
+void MostradoMarcar() noexcept
+{
+    try {
+        TCofre::Sistema(30)->Remover(QString::fromLatin1(PendenteChave));
+    } catch (...) {
+        // Shown again by the next run: better twice than never.
+    }
 }
 
 std::optional<QString> SistemaLer()

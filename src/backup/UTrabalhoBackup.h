@@ -37,8 +37,8 @@ public:
     const QByteArray &Sha512() const { return fSha512; }
     // The archive's sealed password ("<archive>.chave"); empty when the archive is plain.
     const QString &ChaveNome() const { return fChaveNome; }
-    // The recovery code made by this run (the first encrypted backup): shown once, then only
-    // the credential store holds it. Empty otherwise.
+    // The recovery code made by this run (the first encrypted backup), or made before and never
+    // shown: whoever shows it calls TCodigoRecuperacao::MostradoMarcar. Empty otherwise.
     const QString &CodigoNovo() const { return fCodigoNovo; }
     // What the person must know about this run's encryption (no credential store, no maker's
     // certificate), one sentence each.

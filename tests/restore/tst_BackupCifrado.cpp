@@ -130,6 +130,7 @@ private Q_SLOTS:
         TConfiguracao::ArquivoDefinir(fIni);
         // An earlier run's code would make this one's first backup not the first.
         TCofre::Sistema(30)->Remover(QString::fromLatin1(TCodigoRecuperacao::Chave));
+        TCodigoRecuperacao::MostradoMarcar();
     }
 
     void init()
@@ -221,18 +222,24 @@ private Q_SLOTS:
         TBDUtils(fBanco->Login(Restaurado)).ExecutarArquivo(Aberto + QLatin1Char('/') + Dump);
         QCOMPARE(fBanco->Checksums(Restaurado), fBanco->Checksums(fBD));
 
-        // A later backup keeps the code (shown once) and takes the earlier seal with its archive
-        // from this computer; its own seal opens with the same code.
+        // A later backup keeps the code, reported again until it was shown, and takes the
+        // earlier seal with its archive from this computer; its own seal opens with the same
+        // code.
         QTest::qWait(1100); // a new second, so a new name
         TTrabalhoBackup Segundo(fPerguntas, fRelato);
         QCOMPARE(BackupFazer(Segundo, fIni), QString());
-        QCOMPARE(Segundo.CodigoNovo(), QString());
+        QCOMPARE(Segundo.CodigoNovo(), fCodigo);
+        TCodigoRecuperacao::MostradoMarcar();
+        QTest::qWait(1100);
+        TTrabalhoBackup Terceiro(fPerguntas, fRelato);
+        QCOMPARE(BackupFazer(Terceiro, fIni), QString());
+        QCOMPARE(Terceiro.CodigoNovo(), QString());
         QCOMPARE(QDir(fPrivada).entryList({QStringLiteral("backup_*")}, QDir::Files, QDir::Name),
-                 QStringList({QFileInfo(Segundo.ArquivoNome()).fileName(),
-                              QFileInfo(Segundo.ChaveNome()).fileName(),
-                              QFileInfo(Segundo.DumpNome()).fileName()}));
+                 QStringList({QFileInfo(Terceiro.ArquivoNome()).fileName(),
+                              QFileInfo(Terceiro.ChaveNome()).fileName(),
+                              QFileInfo(Terceiro.DumpNome()).fileName()}));
         QVERIFY(TChaveBackup::SenhaValida(
-            TChaveBackup::AbrirCodigo(TesteLer(Segundo.ChaveNome()), fCodigo)));
+            TChaveBackup::AbrirCodigo(TesteLer(Terceiro.ChaveNome()), fCodigo)));
     }
 
     // The same computer opens it without asking; another (its credential store empty) asks for

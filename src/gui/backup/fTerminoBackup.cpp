@@ -3,6 +3,7 @@
 
 #include "UAgenda.h"
 #include "UAplicacao.h"
+#include "UCodigoRecuperacao.h"
 #include "UCofre.h"
 #include "UConfiguracao.h"
 #include "ULoginsSalvos.h"
@@ -63,6 +64,8 @@ void TfrmTerminoBackup::Executar()
     fCifra->setText(Partes.join(QStringLiteral("<br>")));
     fCifra->show();
     ui->lblAgenda->hide();
+    if (!Trabalho->CodigoNovo().isEmpty())
+        TCodigoRecuperacao::MostradoMarcar();
 }
 
 TfrmTerminoBackup::~TfrmTerminoBackup() = default;

@@ -44,6 +44,34 @@ private:
     const QString fAntigo = QStringLiteral("backup_minha_empresa_2001-02-03_04-05-06.7z");
     const QString fCifrado = QStringLiteral("backup_minha_empresa_2002-02-03_04-05-06.7z");
 
+    // From the task choice to the list of backups, logged in to the test server.
+    TfrmBackupsRestauro *ListaAbrir()
+    {
+        TestePassosReiniciar(fInicio.get());
+        auto *Opcoes = new TfrmOpcoes(fInicio.get());
+        Opcoes->show();
+        TesteMarcar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
+        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
+        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
+        if (!LoginBackup->isVisible())
+            return nullptr;
+        TesteDigitar(LoginBackup, "edtHost", TSSHDTeste::Host());
+        TesteDigitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
+        TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
+        TesteDigitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
+        QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
+        return TPassos::PassoObter<TfrmBackupsRestauro>();
+    }
+
+    // The test server's database login, with Senha.
+    void LoginBDDigitar(QWidget *LoginBD, const QString &Senha) const
+    {
+        TesteDigitar(LoginBD, "edtHost", fBanco->Host());
+        TesteDigitar(LoginBD, "edtPorta", fBanco->Porta());
+        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario());
+        TesteDigitar(LoginBD, "edtSenha", Senha);
+    }
+
     // A copy of the server's Nome in the test's folder.
     QString TesteBaixar(const QString &Nome) const
     {
@@ -100,21 +128,7 @@ private Q_SLOTS:
     void restaurarPeloAssistente()
     {
         TTesteRespostas Respostas;
-        TestePassosReiniciar(fInicio.get());
-        auto *Opcoes = new TfrmOpcoes(fInicio.get());
-        Opcoes->show();
-        TesteMarcar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
-        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
-
-        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
-        QVERIFY(LoginBackup && LoginBackup->isVisible());
-        TesteDigitar(LoginBackup, "edtHost", TSSHDTeste::Host());
-        TesteDigitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
-        TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
-        TesteDigitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
-        QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
-
-        auto *Lista = TPassos::PassoObter<TfrmBackupsRestauro>();
+        auto *Lista = ListaAbrir();
         QVERIFY(Lista && Lista->isVisible());
         auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
         QTRY_VERIFY_WITH_TIMEOUT(Grade->rowCount() >= 2, 30000);
@@ -138,10 +152,7 @@ private Q_SLOTS:
 
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
         QVERIFY(LoginBD && LoginBD->isVisible());
-        TesteDigitar(LoginBD, "edtHost", fBanco->Host());
-        TesteDigitar(LoginBD, "edtPorta", fBanco->Porta());
-        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario());
-        TesteDigitar(LoginBD, "edtSenha", QStringLiteral("errada"));
+        LoginBDDigitar(LoginBD, QStringLiteral("errada"));
         QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
         QVERIFY(LoginBD->isVisible());
         QVERIFY(TesteCampo<QLabel>(LoginBD, "lblFalha")
@@ -223,18 +234,8 @@ private Q_SLOTS:
         Respostas.Responder(IDYES); // restore an archive this computer did not send
         Respostas.TextoResponder(QStringLiteral("errado"));
         Respostas.TextoResponder(Codigo.toLower());
-        TestePassosReiniciar(fInicio.get());
-        auto *Opcoes = new TfrmOpcoes(fInicio.get());
-        Opcoes->show();
-        TesteMarcar(TesteCampo<QRadioButton>(Opcoes, "radRestauracao"));
-        QTest::mouseClick(Opcoes->btnAvancar, Qt::LeftButton);
-        auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
-        TesteDigitar(LoginBackup, "edtHost", TSSHDTeste::Host());
-        TesteDigitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
-        TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
-        TesteDigitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
-        QTest::mouseClick(LoginBackup->btnAvancar, Qt::LeftButton);
-        auto *Lista = TPassos::PassoObter<TfrmBackupsRestauro>();
+        auto *Lista = ListaAbrir();
+        QVERIFY(Lista && Lista->isVisible());
         auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
         QTRY_VERIFY_WITH_TIMEOUT(Grade->rowCount() >= 3, 30000);
         QCOMPARE(Grade->item(1, 0)->text(), fCifrado);
@@ -242,10 +243,7 @@ private Q_SLOTS:
         QTest::mouseClick(Lista->btnAvancar, Qt::LeftButton);
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
         QVERIFY(LoginBD && LoginBD->isVisible());
-        TesteDigitar(LoginBD, "edtHost", fBanco->Host());
-        TesteDigitar(LoginBD, "edtPorta", fBanco->Porta());
-        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario());
-        TesteDigitar(LoginBD, "edtSenha", fBanco->Senha());
+        LoginBDDigitar(LoginBD, fBanco->Senha());
         QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
         auto *Destino = TPassos::PassoObter<TfrmDestinoRestauro>();
         QVERIFY(Destino && Destino->isVisible());
