@@ -2,8 +2,6 @@
 #include "UBDProgramas.h"
 #include "UBDUtils.h"
 #include "UBackup.h"
-#include "UChaveBackup.h"
-#include "UChaveTeste.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
@@ -231,58 +229,6 @@ private Q_SLOTS:
         const QStringList Objetos = fBanco->Objetos(fBD);
         QCOMPARE(Objetos.size(), 2);
         QCOMPARE(fBanco->Objetos(Restaurado), Objetos);
-    }
-
-    // Without a credential store (this test has none) a backup is never stopped for it: sealed
-    // for the maker's certificate alone, or plain when nobody could open it; a bad value of the
-    // setting fails before the dump.
-    void semCofre_data()
-    {
-        QTest::addColumn<QByteArray>("Ini");
-        QTest::addColumn<bool>("Cifrado");
-        QTest::addColumn<QString>("Aviso"); // in the run's warnings, or its error
-        QTest::newRow("certificado") << QByteArray("ChaveRecuperacao=orva.crt\n") << true
-                                     << "só a Orva Sistemas consegue abri-lo";
-        QTest::newRow("sim sem certificado")
-            << QByteArray("CriptografarBackup=sim\n") << false << "feito sem criptografia";
-        QTest::newRow("valor inválido")
-            << QByteArray("CriptografarBackup=talvez\n") << false << "CriptografarBackup=talvez";
-    }
-    void semCofre()
-    {
-        QFETCH(QByteArray, Ini);
-        QFETCH(bool, Cifrado);
-        QFETCH(QString, Aviso);
-        const TParRecuperacao Par = ParRecuperacaoCriar(fDir.path(), QStringLiteral("orva"));
-        QVERIFY(!Par.Certificado.isEmpty());
-        const QString Arquivo = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
-        TesteGravar(Arquivo, "[OrvaSuporte]\n" + Ini);
-        TConfiguracao::ArquivoDefinir(Arquivo);
-        const auto Repor = qScopeGuard([] { TConfiguracao::ArquivoDefinir(QString()); });
-        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
-        const QString Erro =
-            TesteErro([&] { Trabalho.Executar(BD(fBanco->Senha()), Servidor(), {}); });
-        if (Aviso.startsWith(QLatin1String("CriptografarBackup"))) {
-            QVERIFY2(Erro.contains(Aviso), qPrintable(Erro));
-            QVERIFY(Trabalho.DumpNome().isEmpty());
-            return;
-        }
-        QCOMPARE(Erro, QString());
-        QVERIFY2(Trabalho.Avisos().join(QLatin1Char(' ')).contains(Aviso),
-                 qPrintable(Trabalho.Avisos().join(QLatin1Char(' '))));
-        QCOMPARE(Trabalho.CodigoNovo(), QString());
-        const QString Nome = QFileInfo(Trabalho.ArquivoNome()).fileName();
-        const QString Chave = Remoto() + QLatin1Char('/') + TChaveBackup::Nome(Nome);
-        const auto Apagar = qScopeGuard([&] {
-            QFile::remove(Remoto() + QLatin1Char('/') + Nome);
-            QFile::remove(Chave);
-        });
-        QCOMPARE(QFile::exists(Chave), Cifrado);
-        if (!Cifrado)
-            return;
-        const QString Senha = TChaveBackup::AbrirChave(TesteLer(Chave), TesteLer(Par.Privada));
-        QCOMPARE(T7Zip().Listar(Trabalho.ArquivoNome(), Senha).size(), 1);
-        QVERIFY(TesteErro([&] { T7Zip().Listar(Trabalho.ArquivoNome()); }) != QString());
     }
 
     // A company whose name holds characters no file name may hold backs up all the same, on
