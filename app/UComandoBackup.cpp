@@ -1,6 +1,7 @@
 #include "UComandoBackup.h"
 
 #include "UAgenda.h"
+#include "UCodigoRecuperacao.h"
 #include "UComandoLogins.h"
 #include "UComandoTentativas.h"
 #include "UComandosSaida.h"
@@ -47,6 +48,17 @@ int BackupExecutar(const TLoginsSalvos &Logins, const QString &SenhaBD,
     const QString Limpeza = TRetencao::Resumo(Execucao.Trabalho().Limpeza());
     Relato.Escrever(Limpeza);
     THistorico::LogEscrever(Limpeza);
+    for (const QString &Aviso : Execucao.Trabalho().Avisos())
+        Relato.Escrever(QStringLiteral("Aviso: %1").arg(Aviso));
+    // Never into the log: the standard output of a run by hand is the one place it is shown.
+    if (!Execucao.Trabalho().CodigoNovo().isEmpty()) {
+        Relato.Escrever(QStringLiteral("Código de recuperação dos backups: %1\nAnote-o e "
+                                       "guarde-o em lugar seguro: ele não será mostrado de novo. "
+                                       "Sem ele e sem a Orva Sistemas, os backups não podem ser "
+                                       "abertos.")
+                            .arg(Execucao.Trabalho().CodigoNovo()));
+        TCodigoRecuperacao::MostradoMarcar();
+    }
     if (!Execucao.HistoricoErro().isEmpty())
         ConsoleErro(QStringLiteral("Aviso: %1").arg(Execucao.HistoricoErro()));
     return TComandos::Sucesso;

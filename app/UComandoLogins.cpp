@@ -61,13 +61,28 @@ int LoginsConferir(const TLoginsSalvos &Logins, const QStringList &Faltando,
 }
 
 int SenhasObter(const TLoginsSalvos &Logins, bool SenhasEntrada, QString &SenhaBD,
-                QString &SenhaServidor)
+                QString &SenhaServidor, QString *Codigo)
 {
+    QStringList Linhas;
+    const int Quantas = (Codigo ? 1 : 0) + (SenhasEntrada ? 2 : 0);
+    if (Quantas > 0 && !EntradaLer(Quantas, Linhas)) {
+        ConsoleErro(Codigo && !SenhasEntrada
+                        ? QStringLiteral("--codigo-stdin espera o código de recuperação na "
+                                         "primeira linha da entrada padrão.")
+                    : Codigo ? QStringLiteral("--codigo-stdin com --senhas-stdin espera três "
+                                              "linhas na entrada padrão: o código de "
+                                              "recuperação, a senha do banco de dados e a "
+                                              "do servidor de backup.")
+                             : QStringLiteral("--senhas-stdin espera duas linhas na entrada "
+                                              "padrão: a senha do banco de dados e a do "
+                                              "servidor de backup."));
+        return TComandos::Uso;
+    }
+    if (Codigo)
+        *Codigo = Linhas.takeFirst();
     if (!SenhasEntrada)
         return SenhasCofre(Logins, SenhaBD, SenhaServidor);
-    if (SenhasLer(SenhaBD, SenhaServidor))
-        return 0;
-    ConsoleErro(QStringLiteral("--senhas-stdin espera duas linhas na entrada padrão: a senha do "
-                               "banco de dados e a do servidor de backup."));
-    return TComandos::Uso;
+    SenhaBD = Linhas.at(0);
+    SenhaServidor = Linhas.at(1);
+    return 0;
 }

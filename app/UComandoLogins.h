@@ -23,5 +23,6 @@ int LoginsConferir(const TLoginsSalvos &Logins, const QStringList &Faltando,
                    const std::function<void()> &Conferir);
 // The two passwords: two lines of standard input when SenhasEntrada, else the credential
 // store. Returns 0, or the exit status after saying why not.
+// With Codigo, the recovery code is the first line of standard input, before the passwords.
 int SenhasObter(const TLoginsSalvos &Logins, bool SenhasEntrada, QString &SenhaBD,
-                QString &SenhaServidor);
+                QString &SenhaServidor, QString *Codigo = nullptr);

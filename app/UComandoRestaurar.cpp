@@ -16,9 +16,9 @@
 namespace {
 
 const char RestaurarUso[] = "Uso: orvasuporte restaurar [--ini ARQUIVO] [--senhas-stdin] "
-                            "[--arquivo NOME] --destino BANCO\n";
+                            "[--codigo-stdin] [--arquivo NOME] --destino BANCO\n";
 
-int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
+int Restaurar(bool SenhasEntrada, bool CodigoEntrada, QString Arquivo, const QString &Destino)
 {
     ComandoRegistrar(QStringLiteral("Restauração"));
     const TLoginsSalvos Logins = TLoginsSalvos::Ler();
@@ -33,8 +33,9 @@ int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
             TBDProgramas::PastaConfigurada();
         }))
         return Codigo;
-    QString SenhaBD, SenhaServidor;
-    if (const int Codigo = SenhasObter(Logins, SenhasEntrada, SenhaBD, SenhaServidor))
+    QString SenhaBD, SenhaServidor, CodigoRecuperacao;
+    if (const int Codigo = SenhasObter(Logins, SenhasEntrada, SenhaBD, SenhaServidor,
+                                       CodigoEntrada ? &CodigoRecuperacao : nullptr))
         return Codigo;
 
     TPerguntasAutomaticas Perguntas;
@@ -64,6 +65,7 @@ int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
     Relato.Escrever(QStringLiteral("Restauração de %1 de %2 no banco %3")
                         .arg(Arquivo, Logins.ServidorBackup, Destino));
     TRestauro Restauro(Perguntas, Relato);
+    Restauro.CodigoDefinir(CodigoRecuperacao);
     Restauro.Executar(Servidor, Arquivo, Logins.BD(SenhaBD), Destino);
     const QString Final = Restauro.Relatorio();
     Relato.Escrever(Final);
@@ -76,7 +78,7 @@ int Restaurar(bool SenhasEntrada, QString Arquivo, const QString &Destino)
 int RestaurarComando(const QStringList &Argumentos)
 {
     QString Ini, Arquivo, Destino;
-    bool SenhasEntrada = false;
+    bool SenhasEntrada = false, CodigoEntrada = false;
     bool Errado = false;
     for (int I = 0; I < Argumentos.size() && !Errado; ++I) {
         const QString &Argumento = Argumentos.at(I);
@@ -89,6 +91,8 @@ int RestaurarComando(const QStringList &Argumentos)
             Destino = Argumentos.at(++I);
         else if (Argumento == QLatin1String("--senhas-stdin"))
             SenhasEntrada = true;
+        else if (Argumento == QLatin1String("--codigo-stdin"))
+            CodigoEntrada = true;
         else
             Errado = true;
     }
@@ -110,7 +114,7 @@ int RestaurarComando(const QStringList &Argumentos)
 
     const TSinais Sinais;
     try {
-        return Restaurar(SenhasEntrada, Arquivo, Destino);
+        return Restaurar(SenhasEntrada, CodigoEntrada, Arquivo, Destino);
     } catch (const EOrvaCancelado &) {
         ConsoleErro(QStringLiteral("A restauração foi interrompida: o banco %1 que ela criava foi "
                                    "removido e nenhum outro foi alterado.")

@@ -1,6 +1,7 @@
 #include "UComandos.h"
 
 #include "UComandoBackup.h"
+#include "UComandoChave.h"
 #include "UComandoLimpar.h"
 #include "UComandoPacote.h"
 #include "UComandoRelatorio.h"
@@ -24,7 +25,9 @@ struct TComando
 // Commands join this table as they are built.
 const TComando Comandos[] = {
     {"backup", "backup [--ini ARQUIVO] [--senhas-stdin] [--agendado]", BackupComando},
-    {"restaurar", "restaurar [--ini ARQUIVO] [--senhas-stdin] [--arquivo NOME] --destino BANCO",
+    {"restaurar",
+     "restaurar [--ini ARQUIVO] [--senhas-stdin] [--codigo-stdin] [--arquivo NOME] "
+     "--destino BANCO",
      RestaurarComando},
     {"agendar",
      "agendar --hora HH:MM [--ini ARQUIVO]\n"
@@ -37,6 +40,7 @@ const TComando Comandos[] = {
      "pacote assinar --chave PRIVADA.pem [--ini ARQUIVO] PASTA SAIDA.7z\n"
      "     orvasuporte pacote verificar [--ini ARQUIVO] ARQUIVO.7z",
      PacoteComando},
+    {"chave", "chave abrir --chave PRIVADA.pem ARQUIVO.chave", ChaveComando},
 };
 
 QString Ajuda()
@@ -54,12 +58,16 @@ QString Ajuda()
         "           --agendado (o que o agendador roda) tenta de novo após PausasTentativas.\n"
         "restaurar  traz um backup do servidor (o mais recente da empresa, ou --arquivo NOME)\n"
         "           para o banco novo BANCO, que não pode existir, e confere tabelas, visões,\n"
-        "           rotinas, gatilhos e eventos; senhas como no backup.\n"
+        "           rotinas, gatilhos e eventos; senhas como no backup. --codigo-stdin lê o\n"
+        "           código de recuperação de um backup criptografado na primeira linha da\n"
+        "           entrada padrão, antes das senhas.\n"
         "agendar    registra (ou remove) o backup diário no agendador do sistema.\n"
         "historico  mostra os backups feitos neste computador.\n"
         "limpar     apaga do servidor os backups antigos da empresa que a política de retenção\n"
         "           (ManterDiarios, ManterSemanais, ManterMensais) não guarda; --simular só "
         "mostra.\n"
+        "chave      abre o arquivo .chave de um backup criptografado com a chave privada de\n"
+        "           recuperação e mostra a senha do arquivo .7z.\n"
         "\n"
         "Saída: 0 concluído (backup: cópia comprovada no servidor; restaurar: banco restaurado\n"
         "e conferido), 1 falhou, 2 uso incorreto ou configuração ausente, 130 interrompido\n"

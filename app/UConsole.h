@@ -95,14 +95,14 @@ private:
     QElapsedTimer fUltima;
 };
 
-// Two lines: the database's password, then the server's. False when either is missing.
-inline bool SenhasLer(QString &BD, QString &Servidor)
+// Quantas lines of standard input, read together (one reader: none is lost to another's
+// buffer). False when fewer came.
+inline bool EntradaLer(int Quantas, QStringList &Linhas)
 {
     QFile Entrada;
     if (!Entrada.open(stdin, QIODevice::ReadOnly))
         return false;
-    QStringList Linhas;
-    while (Linhas.size() < 2) {
+    while (Linhas.size() < Quantas) {
         QByteArray Linha = Entrada.readLine();
         if (Linha.isEmpty())
             break;
@@ -110,11 +110,7 @@ inline bool SenhasLer(QString &BD, QString &Servidor)
             Linha.chop(1);
         Linhas << QString::fromLocal8Bit(Linha);
     }
-    if (Linhas.size() < 2)
-        return false;
-    BD = Linhas.at(0);
-    Servidor = Linhas.at(1);
-    return true;
+    return Linhas.size() == Quantas;
 }
 
 // From the credential store; returns 0 or the exit status after saying why not.

@@ -138,6 +138,7 @@ ServidorBackup=127.0.0.1
 ServidorBackupPorta=$porta_ssh
 ServidorBackupChave=$impressao
 ChavesPacotes=$SANDBOX/chaves/orva-demo.pub.pem
+ChaveRecuperacao=$SANDBOX/chaves/recuperacao-demo.crt
 Empresa=Padaria Exemplo
 BancoDados=$SANDBOX_BD
 BDUsuario=$SANDBOX_USUARIO_BD
@@ -152,6 +153,11 @@ INI
   mkdir -m 700 "$SANDBOX/chaves"
   (umask 077 && openssl genpkey -algorithm ed25519 -out "$SANDBOX/chaves/orva-demo.pem")
   openssl pkey -in "$SANDBOX/chaves/orva-demo.pem" -pubout -out "$SANDBOX/chaves/orva-demo.pub.pem"
+  # The backups are encrypted for a demo recovery pair of this sandbox alone, in place of the
+  # maker's certificate.
+  (umask 077 && openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Orva demo recuperacao" \
+    -keyout "$SANDBOX/chaves/recuperacao-demo.key" -out "$SANDBOX/chaves/recuperacao-demo.crt" \
+    2>/dev/null)
   "$(dirname "$SANDBOX_ESTE")/pacote-exemplo" --chave "$SANDBOX/chaves/orva-demo.pem" \
     --ini "$SANDBOX/OrvaSuporte.ini" "$SANDBOX/atualizacao-exemplo.7z" >/dev/null
   "$(dirname "$SANDBOX_ESTE")/pacote-exemplo" "$SANDBOX/atualizacao-sem-assinatura.7z" >/dev/null
@@ -171,7 +177,9 @@ Sandbox pronta em $SANDBOX
   Pacote de atualização de exemplo: $SANDBOX/atualizacao-exemplo.7z
                    (assinado com a chave de demonstração orva-demo, em que esta sandbox confia)
   O mesmo pacote sem assinatura:     $SANDBOX/atualizacao-sem-assinatura.7z (pede confirmação)
-  Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar;
+  Os backups enviados ficam em ~$SANDBOX_CONTA/backup/ até o assistente terminar, criptografados;
+  cada um se abre com o código de recuperação (mostrado no primeiro backup) ou com a chave de
+  demonstração: $BUILD/app/orvasuporte chave abrir --chave $SANDBOX/chaves/recuperacao-demo.key ARQUIVO.7z.chave
   "Restauração" os traz de volta para um banco novo restaurado_* (o usuário $SANDBOX_USUARIO_BD pode criá-los);
   para "Download de arquivo" há arquivos em entrega/ e, com o diretório base "dados", em dados/temp/.
   Backup sem o assistente, noutro terminal (as senhas na entrada padrão, uma por linha):

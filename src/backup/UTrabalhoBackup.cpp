@@ -1,6 +1,7 @@
 #include "UTrabalhoBackup.h"
 
 #include "UBDProgramas.h"
+#include "UChaveBackup.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "UEstado.h"
@@ -63,10 +64,7 @@ void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     Backup.Login(Servidor);
 
     fRelato.Etapa(QStringLiteral("Enviando o backup para a nuvem"));
-    // Named here: on a retry the archive was made by an earlier run, not by this Backup.
-    fNuvemCaminho = TBackup::NuvemCaminho(fArquivoNome);
-    Backup.Realizar(fArquivoNome, fNuvemCaminho);
-    fSha512 = Backup.Sha512();
+    Enviar(Backup);
     Limpar(Backup);
 }
 
@@ -91,6 +89,7 @@ void TTrabalhoBackup::ConfiguracaoConferir()
     TBackup::TempoLimiteConexao();
     TRetencaoPolitica::Ler();
     TBDProgramas::PastaConfigurada();
+    TChaveBackup::Ligada();
     const QString Fixada = TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")).trimmed();
     if (!Fixada.isEmpty() && !ImpressaoDigitalValida(Fixada))
         throw EOrvaErro(
@@ -145,7 +144,8 @@ bool TTrabalhoBackup::DumpAproveitavel(const TBDUsuario &BD) const
 bool TTrabalhoBackup::ArquivoAproveitavel(const QStringList &Extras) const
 {
     return !fArquivoNome.isEmpty() && fArquivoExtras == Extras &&
-           fArquivoNome == ArquivoCompactadoNome(fDumpNome) && QFileInfo::exists(fArquivoNome);
+           fArquivoNome == ArquivoCompactadoNome(fDumpNome) && QFileInfo::exists(fArquivoNome) &&
+           (fChaveNome.isEmpty() || QFileInfo::exists(fChaveNome));
 }
 
 void TTrabalhoBackup::DumpCriar(const TBDUsuario &BD)
@@ -177,18 +177,27 @@ void TTrabalhoBackup::AnterioresRemover() const
     // Private data does not pile up: only the latest run's dump and archive stay on disk.
     const QFileInfo Dump(fDumpNome);
     const QString Arquivo = QFileInfo(ArquivoCompactadoNome(fDumpNome)).fileName();
-    const QFileInfoList Antigos = Dump.dir().entryInfoList(
-        {QStringLiteral("backup_*.sql"), QStringLiteral("backup_*.7z")}, QDir::Files);
+    const QFileInfoList Antigos =
+        Dump.dir().entryInfoList({QStringLiteral("backup_*.sql"), QStringLiteral("backup_*.7z"),
+                                  TChaveBackup::Nome(QStringLiteral("backup_*.7z"))},
+                                 QDir::Files);
     for (const QFileInfo &Antigo : Antigos)
-        if (Antigo.fileName() != Dump.fileName() && Antigo.fileName() != Arquivo)
+        if (Antigo.fileName() != Dump.fileName() && Antigo.fileName() != Arquivo &&
+            Antigo.fileName() != TChaveBackup::Nome(Arquivo))
             QFile::remove(Antigo.absoluteFilePath());
 }
 
 void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras)
 {
     const QStringList Arquivos = QStringList(Extras) << fDumpNome;
+    fArquivoNome.clear();
+    fChaveNome.clear();
+    QByteArray Selo;
+    const QString Senha = CifraPreparar(Selo);
     TPercentual Progresso(fRelato, QStringLiteral("Compactando o backup"));
-    Backup.Compactar(ArquivoCompactadoNome(fDumpNome), Arquivos, &Progresso);
+    Backup.Compactar(ArquivoCompactadoNome(fDumpNome), Arquivos, &Progresso, Senha);
+    if (!Senha.isEmpty())
+        ChaveGravar(Selo);
     fArquivoNome = Backup.ArquivoCompactado();
     fArquivoExtras = Extras;
 }

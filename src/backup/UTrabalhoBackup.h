@@ -39,6 +39,14 @@ public:
     // The server's cleanup after the proof (the settings' policy); Recusa says why nothing was
     // deleted, a failure of the cleanup too: it never fails a proven backup.
     const TRetencaoPlano &Limpeza() const { return fLimpeza; }
+    // The archive's sealed password ("<archive>.chave"); empty when the archive is plain.
+    const QString &ChaveNome() const { return fChaveNome; }
+    // The recovery code made by this run (the first encrypted backup), or made before and never
+    // shown: whoever shows it calls TCodigoRecuperacao::MostradoMarcar. Empty otherwise.
+    const QString &CodigoNovo() const { return fCodigoNovo; }
+    // What the person must know about this run's encryption (no credential store, no maker's
+    // certificate), one sentence each.
+    const QStringList &Avisos() const { return fAvisos; }
 
     // The archive for a dump: ".sql" replaced by ".7z".
     static QString ArquivoCompactadoNome(const QString &Dump);
@@ -60,6 +68,11 @@ private:
     static QString BancoChave(const TBDUsuario &BD);
     void ArquivoCriar(TBackup &Backup, const QStringList &Extras);
     void Limpar(TBackup &Backup);
+    // UTrabalhoCifra.cpp: the archive's password and its seal, empty for a plain archive; the
+    // recovery code is made here on the first encrypted backup.
+    QString CifraPreparar(QByteArray &Selo);
+    void ChaveGravar(const QByteArray &Selo);
+    void Enviar(TBackup &Backup);
 
     TPerguntas &fPerguntas;
     TRelato &fRelato;
@@ -70,4 +83,7 @@ private:
     QString fNuvemCaminho;
     QByteArray fSha512;
     TRetencaoPlano fLimpeza;
+    QString fChaveNome;
+    QString fCodigoNovo;
+    QStringList fAvisos;
 };

@@ -23,6 +23,7 @@ enum class TCausa
     PermissaoBanco,      // the database account lacks a privilege the work needs
     DestinoExistente,    // the database to be made already exists
     BackupInvalido,      // the archive is not one of our backups, or holds no single dump
+    CodigoRecuperacao,   // the recovery code typed does not open the backup's sealed password
 };
 
 // The one error type of the program: its message is meant for the user as it stands; its cause,

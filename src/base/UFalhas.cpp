@@ -48,6 +48,10 @@ QString Explicacao(TCausa Causa)
     case TCausa::BackupInvalido:
         return QStringLiteral("O arquivo escolhido não é um backup que este programa possa "
                               "restaurar, ou está danificado. Escolha outro backup da lista.");
+    case TCausa::CodigoRecuperacao:
+        return QStringLiteral("Este backup foi criptografado e o código de recuperação informado "
+                              "não o abre. Digite o código anotado quando o primeiro backup "
+                              "criptografado foi feito, ou peça ajuda ao suporte da Orva.");
     case TCausa::Desconhecida:
         break;
     }

@@ -25,4 +25,7 @@ public:
     // A risk the person must accept before the job goes on (an unsigned update package): true
     // goes on. Nobody at the keyboard means no.
     virtual bool Confirmar(const QString &Texto) { return false; }
+    // An encrypted backup this computer cannot open by itself: the customer's recovery code as
+    // typed, or empty when none is given. Texto says why it is asked (a wrong code before).
+    virtual QString CodigoPedir(const QString &Texto) { return QString(); }
 };

@@ -119,6 +119,7 @@ QString TRestauro::Buscar(TBDUtils &ServidorBD, TBackup &Backup, const TBackupUs
     const QString Local =
         Backup.Download(QStringLiteral("./backup/") + Arquivo, Pasta + QLatin1Char('/') + Arquivo);
     HistoricoConferir(Arquivo, Local);
+    fSenha = SenhaBuscar(Backup, Arquivo, Local);
     return Local;
 }
 
@@ -130,7 +131,7 @@ QString TRestauro::Desempacotar(const QString &Local, const QString &Pasta)
         T7Zip Zip;
         TPercentual Progresso(fRelato, QStringLiteral("Descompactando o backup"));
         Zip.RegisterProgress(&Progresso);
-        Zip.Extrair(Local, Conteudo);
+        Zip.Extrair(Local, Conteudo, fSenha);
     }
     QFile::remove(Local);
     const QString Dump = DumpEncontrar(Conteudo);

@@ -51,6 +51,11 @@ public:
     void Executar(const TBackupUsuario &Servidor, const QString &Arquivo, const TBDUsuario &BD,
                   const QString &Destino, bool Substituir = false);
 
+    // The recovery code to try first on an encrypted backup (the command line's
+    // --codigo-stdin); then the one in this computer's credential store, then
+    // TPerguntas::CodigoPedir.
+    void CodigoDefinir(const QString &Codigo) { fCodigo = Codigo; }
+
     const QString &Destino() const { return fDestino; }
     // The dump of the replaced database; empty unless one was made.
     const QString &CopiaSeguranca() const { return fCopiaSeguranca; }
@@ -91,6 +96,9 @@ private:
                    const QString &Arquivo, const QString &Pasta, bool Substituir);
     // The archive unpacked into Pasta and removed; returns its one dump.
     QString Desempacotar(const QString &Local, const QString &Pasta);
+    // URestauroCifra.cpp: the archive's sealed password fetched beside it when the server has
+    // one, and opened; empty for a plain archive.
+    QString SenhaBuscar(TBackup &Backup, const QString &Arquivo, const QString &Local);
     // The dump read, judged and made to restore into the target; nothing is touched yet.
     struct TDumpConteudo DumpAprovar(TBDUtils &Servidor, const QString &Arquivo,
                                      const QString &Dump, bool Substituir) const;
@@ -121,4 +129,6 @@ private:
     bool fCriado = false;   // the target exists because this run made it
     bool fRemovido = false; // the replaced database is gone: only the safety copy holds it
     QStringList fConjunto;  // the replaced database's character set and collation
+    QString fCodigo;        // recovery code given before the run
+    QString fSenha;         // the archive's password; empty for a plain archive
 };

@@ -157,13 +157,15 @@ TLibSSH2 &TBackup::SSH()
     return *fSSH;
 }
 
-void TBackup::Compactar(const QString &Nome, const QStringList &Arquivos, T7ZipProgress *Progresso)
+void TBackup::Compactar(const QString &Nome, const QStringList &Arquivos, T7ZipProgress *Progresso,
+                        const QString &Senha)
 {
     T7Zip Zip;
     Zip.NivelDefinir(NivelCompactacao());
+    Zip.NomesOcultar(true);
     if (Progresso)
         Zip.RegisterProgress(Progresso);
-    Zip.Compactar(Arquivos, Nome);
+    Zip.Compactar(Arquivos, Nome, Senha);
     fArquivoCompactado = Nome;
 }
 
@@ -302,4 +304,18 @@ QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLoca
     const QString Final = NomeLivreDar(Temporario, Destino.absoluteFilePath());
     Provisorio.Manter();
     return Nativo(Final);
+}
+
+bool TBackup::Existe(const QString &ArquivoNuvem)
+{
+    int ExitCode = 0;
+    qint64 ByteCount = 0;
+    SSH().Executar((QStringLiteral("test -f ") + TLibSSH2::ShellAspas(ArquivoNuvem)).toUtf8(),
+                   ExitCode, ByteCount);
+    return ExitCode == 0;
+}
+
+bool TBackup::Apagar(const QString &ArquivoNuvem) noexcept
+{
+    return fSSH && ParcialRemover(*fSSH, ArquivoNuvem);
 }

@@ -59,9 +59,10 @@ public:
     TBackup(const TBackup &) = delete;
     TBackup &operator=(const TBackup &) = delete;
 
-    // At the level NivelCompactacao() gives.
+    // At the level NivelCompactacao() gives; with Senha, encrypted (AES-256) with its names
+    // hidden.
     void Compactar(const QString &Nome, const QStringList &Arquivos,
-                   T7ZipProgress *Progresso = nullptr);
+                   T7ZipProgress *Progresso = nullptr, const QString &Senha = QString());
     // Connects to the record's host and port. The setting "ServidorBackupChave" pins the one key
     // accepted; without it an unknown host key is put to Perguntas.
     void Login(const TBackupUsuario &Usuario);
@@ -78,6 +79,10 @@ public:
     // renamed when proven; nothing already on disk is replaced or removed: when DestinoLocal is
     // taken the copy gets the first free numbered name ("nome (2).ext").
     QString Download(const QString &OrigemNuvem, const QString &DestinoLocal);
+    // Whether ArquivoNuvem exists on the server as a file.
+    bool Existe(const QString &ArquivoNuvem);
+    // Best effort, never raising: removes ArquivoNuvem from the server; true when it is gone.
+    bool Apagar(const QString &ArquivoNuvem) noexcept;
 
     // The connected client, for listings; raises when Login has not succeeded.
     TLibSSH2 &Cliente() { return SSH(); }

@@ -308,6 +308,8 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
         // "-p" alone: 7-Zip reads the password from its standard input.
         Argumentos << QStringLiteral("-p");
         Opcoes.Entrada = Senha.toLocal8Bit() + '\n';
+        if (fNomesOcultos && Tipo == QLatin1String("7z"))
+            Argumentos << QStringLiteral("-mhe=on");
     }
     Argumentos << QStringLiteral("--") << Parcial;
     // Absolute, cleaned paths: a trailing separator is dropped so a folder keeps its name.

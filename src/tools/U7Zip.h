@@ -78,6 +78,9 @@ public:
     static constexpr int NivelPadrao = -1;
     void NivelDefinir(int Nivel);
     int Nivel() const { return fNivel; }
+    // A 7z archive made by Compactar with a password hides its item names too ("-mhe=on"):
+    // without the password nothing about it but its size can be read.
+    void NomesOcultar(bool Ocultar) { fNomesOcultos = Ocultar; }
 
     // Shifts both right by 8 bits until MaxValue is at most 255: what observers receive.
     static void Escalar(qint64 &Value, qint64 &MaxValue);
@@ -98,4 +101,5 @@ private:
 
     QList<T7ZipProgress *> fProgressList;
     int fNivel = NivelPadrao;
+    bool fNomesOcultos = false;
 };

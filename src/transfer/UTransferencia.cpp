@@ -2,6 +2,8 @@
 
 #include "U7Zip.h"
 #include "UArquivosRemotos.h"
+#include "UChaveBackup.h"
+#include "UCodigoRecuperacao.h"
 #include "UExecUtils.h"
 #include "UNomeArquivo.h"
 
@@ -10,6 +12,25 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+// The password of an encrypted backup fetched as a file, from its seal beside it on the server
+// ("<arquivo>.chave"); empty when there is none.
+QString SenhaBuscar(TBackup &Backup, const QString &Remoto, TPerguntas &Perguntas)
+{
+    const QString Nuvem = TChaveBackup::Nome(Remoto);
+    if (!Backup.Existe(Nuvem))
+        return QString();
+    // In this run's private folder, gone with it.
+    const QTemporaryDir Pasta(TExecUtils::PastaExecucao() + QStringLiteral("/chave_XXXXXX"));
+    if (!Pasta.isValid())
+        throw EOrvaErro(QStringLiteral("Não foi possível criar uma pasta temporária em %1")
+                            .arg(QDir::toNativeSeparators(TExecUtils::PastaExecucao())));
+    const QString Local = Backup.Download(Nuvem, Pasta.filePath(QStringLiteral("selo.chave")));
+    return TCodigoRecuperacao::SenhaAbrir(TChaveBackup::Ler(Local), QString(), Perguntas);
+}
+} // namespace
 
 namespace TTransferencia {
 
@@ -81,7 +102,7 @@ void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QS
         const QString Local = Backup.Download(Arquivos.at(i), Destino + Nome);
         Usados.Ocupar(QFileInfo(Local).fileName());
         if (Local.endsWith(QLatin1String(".7z")))
-            T7Zip().Extrair(Local, Destino, QString());
+            T7Zip().Extrair(Local, Destino, SenhaBuscar(Backup, Arquivos.at(i), Perguntas));
     }
 }
 

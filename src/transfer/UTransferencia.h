@@ -28,7 +28,9 @@ QList<TCategoria> Listar(const TBackupUsuario &Usuario, const QString &Diretorio
 // proven by SHA-512; a name already in the folder (from before or from this run) gives a numbered
 // one, so nothing there is replaced. ".7z" archives are unpacked beside themselves, their items
 // numbered in the same way. A name that is not a plain file name on Windows and Linux refuses the
-// whole run before anything is fetched. One step for the login and one per file.
+// whole run before anything is fetched. One step for the login and one per file. An encrypted
+// backup with its seal beside it on the server ("<name>.chave") is opened as the restore opens
+// it: this computer's recovery code, else the code asked of Perguntas.
 void Baixar(const TBackupUsuario &Usuario, const QStringList &Arquivos, const QString &Destino,
             TPerguntas &Perguntas, TRelato &Relato);
 

@@ -1,6 +1,9 @@
 #include "U7Zip.h"
 #include "UBDProgramasTeste.h"
 #include "UBDUtils.h"
+#include "UChaveBackup.h"
+#include "UChaveTeste.h"
+#include "UCodigoRecuperacao.h"
 #include "UCofre.h"
 #include "UConfiguracao.h"
 #include "UExecucaoBackup.h"
@@ -8,6 +11,7 @@
 #include "ULoginsSalvos.h"
 #include "UMariaDBTeste.h"
 #include "UProxyTeste.h"
+#include "URestauro.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
 
@@ -684,6 +688,83 @@ private Q_SLOTS:
                 Recusa.Erro.contains(Futuro) && UmaLinha(Recusa.Erro),
             qPrintable(Recusa.Erro));
         QCOMPARE(Itens(Remoto()), Antes);
+    }
+
+    // Encrypted: the code printed once; the maker's key opens the seal with "chave abrir"; on
+    // another computer (no code in its store) the restore takes the code from --codigo-stdin
+    // and refuses a wrong one or none.
+    void restaurarCifrado()
+    {
+        ORVA_BD_PROGRAMAS_EXIGIR();
+        if (qEnvironmentVariable("ORVA_COFRE_TESTE") != QLatin1String("1"))
+            QSKIP("sem um Secret Service (dbus-run-session e gnome-keyring)");
+        const TParRecuperacao Par = ParRecuperacaoCriar(fDir.path(), QStringLiteral("orva"));
+        QVERIFY(!Par.Certificado.isEmpty());
+        IniGravar(Fixar(TSSHDTeste::ChaveImpressaoDigital()) +
+                  "ChaveRecuperacao=" + Par.Certificado.toUtf8() + '\n');
+        const std::unique_ptr<TCofre> Cofre = TCofre::Sistema(30);
+        const QString Chave = QString::fromLatin1(TCodigoRecuperacao::Chave);
+        Cofre->Remover(Chave);
+        const auto Esquecer = qScopeGuard([&] { Cofre->Remover(Chave); });
+
+        const TSaida Feito = Backup();
+        QVERIFY2(Feito.Codigo == 0, qPrintable(Feito.Erro));
+        const QRegularExpressionMatch Impresso =
+            QRegularExpression(QStringLiteral("Código de recuperação dos backups: (\\S+)\n"))
+                .match(Feito.Saida);
+        QVERIFY2(Impresso.hasMatch(), qPrintable(Feito.Saida));
+        const QString Codigo = Impresso.captured(1);
+        QCOMPARE(TCodigoRecuperacao::Ler(*Cofre), Codigo);
+        QVERIFY(!TesteLer(Historico()).contains(Codigo.toUtf8()));
+        const QString Arquivo = Registros().last().Arquivo;
+        const QString Selo = Remoto() + QLatin1Char('/') + TChaveBackup::Nome(Arquivo);
+        const auto Remover = qScopeGuard([&] {
+            QFile::remove(Remoto() + QLatin1Char('/') + Arquivo);
+            QFile::remove(Selo);
+        });
+        // A second backup prints no code: it was shown once.
+        QVERIFY(!Backup().Saida.contains(QStringLiteral("Código de recuperação")));
+        QFile::remove(Remoto() + QLatin1Char('/') + Registros().last().Arquivo);
+        QFile::remove(Remoto() + QLatin1Char('/') + TChaveBackup::Nome(Registros().last().Arquivo));
+
+        const QStringList Abrir = {QStringLiteral("chave"), QStringLiteral("abrir"),
+                                   QStringLiteral("--chave"), Par.Privada, Selo};
+        const TSaida Aberto = Rodar(Abrir);
+        QCOMPARE(Aberto.Codigo, 0);
+        const QString Senha = Aberto.Saida.trimmed();
+        QCOMPARE(Senha, TChaveBackup::AbrirCodigo(TesteLer(Selo), Codigo));
+        QCOMPARE(Rodar(QStringList(Abrir).replaceInStrings(Par.Privada, Par.Certificado)).Codigo,
+                 1);
+        QCOMPARE(
+            Rodar(QStringList(Abrir).replaceInStrings(Selo, Selo + QStringLiteral("x"))).Codigo, 1);
+        QCOMPARE(Rodar(Abrir.mid(0, 4)).Codigo, 2);
+
+        Cofre->Remover(Chave);
+        const QString Destino = QStringLiteral("orva_cmd_cifrado_%1").arg(qApp->applicationPid());
+        const auto Apagar = qScopeGuard([&] { fBanco->BancoRemover(Destino); });
+        const QStringList Comando = {QStringLiteral("restaurar"),
+                                     QStringLiteral("--ini"),
+                                     fIni,
+                                     QStringLiteral("--senhas-stdin"),
+                                     QStringLiteral("--arquivo"),
+                                     Arquivo,
+                                     QStringLiteral("--destino"),
+                                     Destino};
+        const QStringList ComCodigo = QStringList(Comando) << QStringLiteral("--codigo-stdin");
+        for (const auto &[Argumentos, Entrada] :
+             {std::pair{Comando, SenhasCertas()},
+              std::pair{ComCodigo, "AAAAA-BBBBB-CCCCC-DDDDD-EEEEE\n" + SenhasCertas()}}) {
+            const TSaida Recusado = Rodar(Argumentos, Entrada);
+            QCOMPARE(Recusado.Codigo, 1);
+            QVERIFY2(Recusado.Erro.contains(QStringLiteral("código de recuperação")) &&
+                         UmaLinha(Recusado.Erro),
+                     qPrintable(Recusado.Erro));
+            QVERIFY(!TRestauro::BancoExiste(fBanco->Login(), Destino));
+        }
+        QCOMPARE(Rodar(ComCodigo, Codigo.toUtf8() + '\n').Codigo, 2);
+        const TSaida r = Rodar(ComCodigo, Codigo.toLower().toUtf8() + '\n' + SenhasCertas());
+        QVERIFY2(r.Codigo == 0, qPrintable(r.Erro + r.Saida));
+        QCOMPARE(fBanco->Checksums(Destino), fBanco->Checksums(fBD));
     }
 
     // SIGTERM while the backup comes down a slow link: exit 130, no database made, nothing of

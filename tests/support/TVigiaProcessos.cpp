@@ -28,6 +28,12 @@ QStringList TVigiaProcessos::Vistos() const
     return fVistos;
 }
 
+QStringList TVigiaProcessos::Ambientes() const
+{
+    std::lock_guard<std::mutex> Trava(fTrava);
+    return fAmbientes;
+}
+
 QList<uint> TVigiaProcessos::ModosOpcoes() const
 {
     std::lock_guard<std::mutex> Trava(fTrava);
@@ -114,9 +120,17 @@ void TVigiaProcessos::Rodar()
             for (const QByteArray &Arg : Bruto.split('\0'))
                 Argumentos << QString::fromLocal8Bit(Arg);
             const QString Texto = Argumentos.join(QLatin1Char(' ')).trimmed();
+            QFile Ambiente(QStringLiteral("/proc/%1/environ").arg(Pid));
+            const QByteArray Variaveis =
+                Ambiente.open(QIODevice::ReadOnly) ? Ambiente.readAll() : QByteArray();
             std::lock_guard<std::mutex> Trava(fTrava);
             if (!fVistos.contains(Texto))
                 fVistos << Texto;
+            for (const QByteArray &Variavel : Variaveis.split('\0')) {
+                const QString Entrada = QString::fromLocal8Bit(Variavel);
+                if (!Entrada.isEmpty() && !fAmbientes.contains(Entrada))
+                    fAmbientes << Entrada;
+            }
             for (const QString &Arg : Argumentos) {
                 if (!Arg.startsWith(QLatin1String("--defaults-extra-file=")))
                     continue;

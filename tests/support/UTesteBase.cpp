@@ -55,6 +55,12 @@ void TPerguntasTeste::ArquivoMostrar(const QString &Arquivo)
         AoMostrar(Arquivo);
 }
 
+QString TPerguntasTeste::CodigoPedir(const QString &Texto)
+{
+    CodigosPedidos << Texto;
+    return Codigos.isEmpty() ? QString() : Codigos.takeFirst();
+}
+
 bool TPerguntasTeste::Confirmar(const QString &Texto)
 {
     ConfirmacoesPedidas << Texto;

@@ -33,6 +33,7 @@ public:
     bool ChaveHostConfiar(const TChaveHost &Chave) override;
     void ArquivoMostrar(const QString &Arquivo) override;
     bool Confirmar(const QString &Texto) override;
+    QString CodigoPedir(const QString &Texto) override;
 
     bool Confiar = true;             // answer to an unknown server key
     bool Confirmacao = false;        // answer to a risk
@@ -40,6 +41,8 @@ public:
     QList<TChaveHost> ChavesPerguntadas;
     QStringList ArquivosMostrados;
     std::function<void(const QString &)> AoMostrar; // runs while a file is "shown"
+    QStringList Codigos;        // recovery codes typed, one per question; then none
+    QStringList CodigosPedidos; // the texts of those questions
 };
 
 // Keeps what a job reported; a report may stop the job where a test wants (Interromper).

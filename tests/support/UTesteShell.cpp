@@ -41,6 +41,10 @@ TTesteRespostas::TTesteRespostas()
         return fArquivos.isEmpty() ? QString() : fArquivos.takeFirst();
     };
     TDialogos::ArquivoAbrirGanchoDefinir(Arquivo);
+    TDialogos::TextoGanchoDefinir([this](const QString &Texto, const QString &) {
+        TextosPerguntados << Texto;
+        return fTextos.isEmpty() ? QString() : fTextos.takeFirst();
+    });
     TDialogos::ArquivoSalvarGanchoDefinir(Arquivo);
     TDialogos::ArquivosAbrirGanchoDefinir([this](const QString &Titulo, const QString &Inicial) {
         ArquivosPerguntados << Titulo;
@@ -77,6 +81,7 @@ TTesteRespostas::~TTesteRespostas()
     TDialogos::ArquivosAbrirGanchoDefinir({});
     TDialogos::PastaAbrirGanchoDefinir({});
     TDialogos::PastaExibirGanchoDefinir({});
+    TDialogos::TextoGanchoDefinir({});
 }
 
 void TTesteRespostas::ModaisFechar(bool Fechar)

@@ -38,6 +38,8 @@ public:
     // Next answers of the several-files and the folder dialogs; empty = cancelled.
     void ArquivosResponder(const QStringList &Caminhos) { fVarios << Caminhos; }
     void PastaResponder(const QString &Caminho) { fPastas << Caminho; }
+    // Next lines typed when a text is asked (a recovery code); empty = cancelled.
+    void TextoResponder(const QString &Texto) { fTextos << Texto; }
     // Modal windows (the viewer) are closed with their "Ok" button as soon as they appear.
     void ModaisFechar(bool Fechar);
 
@@ -47,12 +49,14 @@ public:
     QStringList PastasExibidas;      // files the file manager was asked to show
     bool GerenciadorAbre = true;     // whether the file manager opens
     QStringList ModaisFechados;      // window titles of the modal windows closed
+    QStringList TextosPerguntados;   // the questions of the texts asked
 
 private:
     QList<int> fRespostas;
     QStringList fArquivos;
     QList<QStringList> fVarios;
     QStringList fPastas;
+    QStringList fTextos;
     QTimer fModais;
 };
 

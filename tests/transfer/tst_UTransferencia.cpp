@@ -1,5 +1,6 @@
 #include "U7Zip.h"
 #include "UBackup.h"
+#include "UChaveBackup.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UExecUtils.h"
@@ -190,6 +191,42 @@ private Q_SLOTS:
         QCOMPARE(fRelato.Etapas, Etapas);
         QCOMPARE(fRelato.Transferencias, QStringList(7, TBackup::DownloadTitulo()));
         QCOMPARE(fRelato.Copias.last(), qMakePair(qint64(Grande.size()), qint64(Grande.size())));
+    }
+
+    // An encrypted backup fetched as a file opens with the code typed (this test has no
+    // credential store); a wrong code unpacks nothing.
+    void baixarCifrado_data()
+    {
+        QTest::addColumn<QStringList>("Codigos"); // typed, one per question
+        QTest::addColumn<bool>("Aberto");
+        QTest::newRow("código certo") << QStringList{"errado", "*"} << true;
+        QTest::newRow("sem código") << QStringList() << false;
+    }
+    void baixarCifrado()
+    {
+        QFETCH(QStringList, Codigos);
+        QFETCH(bool, Aberto);
+        const QString Codigo = TChaveBackup::CodigoGerar();
+        const QString Senha = TChaveBackup::SenhaGerar();
+        const QString Local = fDir.filePath(QStringLiteral("cifrado/backup_x.7z"));
+        TesteGravar(fDir.filePath(QStringLiteral("cifrado/conteudo.sql")), "segredo");
+        T7Zip Zip;
+        Zip.NomesOcultar(true);
+        Zip.Compactar(fDir.filePath(QStringLiteral("cifrado/conteudo.sql")), Local, Senha);
+        TSSHDTeste::Gravar(QStringLiteral("entrega/backup_x.7z"), TesteLer(Local));
+        TSSHDTeste::Gravar(QStringLiteral("entrega/backup_x.7z.chave"),
+                           TChaveBackup::Selar(Senha, {}, Codigo));
+        fPerguntas.Codigos = Codigos.replaceInStrings(QStringLiteral("*"), Codigo);
+        const QString Saida = fDir.filePath(QStringLiteral("saida cifrada"));
+        const QString Erro = TesteErro([&] {
+            TTransferencia::Baixar(Conta(), {"./entrega//backup_x.7z"}, Saida + QLatin1Char('/'),
+                                   fPerguntas, fRelato);
+        });
+        QCOMPARE(Erro.isEmpty(), Aberto);
+        QCOMPARE(TesteLer(Saida + QStringLiteral("/conteudo.sql")),
+                 Aberto ? QByteArray("segredo") : QByteArray("<ausente>"));
+        QVERIFY(!fPerguntas.CodigosPedidos.isEmpty());
+        QDir(Saida).removeRecursively();
     }
 
     // The first failure ends the run with its message: what came before stays, the rest is not

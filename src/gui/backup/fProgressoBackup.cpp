@@ -27,6 +27,11 @@ QString TfrmProgressoBackup::DumpNome() const
     return TEstado::DumpNome();
 }
 
+const TTrabalhoBackup *TfrmProgressoBackup::Trabalho() const
+{
+    return fExecucao ? &fExecucao->Trabalho() : nullptr;
+}
+
 void TfrmProgressoBackup::Executar()
 {
     ExecutarUmaVez(QStringLiteral("O backup foi enviado com sucesso"), [this] {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TExecucaoBackup;
+class TTrabalhoBackup;
 
 // The backup run page: shows the backup job (dump, show the dump, pack it with the extra
 // files, log in, send, prove) as it runs; the run goes to the history like any other. After a
@@ -23,6 +24,8 @@ public:
 
     // The dump made by the run; empty until the dump exists.
     QString DumpNome() const;
+    // The job of the last run; none before the first.
+    const TTrabalhoBackup *Trabalho() const;
 
 protected:
     void Executar() override;

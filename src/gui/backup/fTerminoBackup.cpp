@@ -3,19 +3,23 @@
 
 #include "UAgenda.h"
 #include "UAplicacao.h"
+#include "UCodigoRecuperacao.h"
 #include "UCofre.h"
 #include "UConfiguracao.h"
 #include "ULoginsSalvos.h"
 #include "UMensagem.h"
 #include "UPassos.h"
+#include "UTrabalhoBackup.h"
 #include "fArquivosBackup.h"
 #include "fLoginBD.h"
 #include "fLoginBackup.h"
+#include "fProgressoBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 TfrmTerminoBackup::TfrmTerminoBackup(QWidget *Dono)
@@ -27,6 +31,41 @@ TfrmTerminoBackup::TfrmTerminoBackup(QWidget *Dono)
     connect(ui->btnAgendar, &QPushButton::clicked, this,
             [this] { TAplicacao::Proteger([this] { btnAgendarClick(); }); });
     TabOrdemDefinir({ui->edtHora, ui->btnAgendar});
+    fCifra = new QLabel(fPainel);
+    fCifra->setGeometry(40, 0, 480, 125);
+    fCifra->setWordWrap(true);
+    fCifra->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    fCifra->setStyleSheet(ui->lblAgenda->styleSheet());
+    // Selectable: the code may be copied to where the person keeps such things.
+    fCifra->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fCifra->hide();
+}
+
+void TfrmTerminoBackup::Executar()
+{
+    const TTrabalhoBackup *Trabalho = nullptr;
+    try {
+        Trabalho = TPassos::PassoObter<TfrmProgressoBackup>()->Trabalho();
+    } catch (const EOrvaErro &) {
+        return; // shown without a run (tests of the page alone)
+    }
+    if (!Trabalho || (Trabalho->CodigoNovo().isEmpty() && Trabalho->Avisos().isEmpty()))
+        return;
+    QStringList Partes;
+    if (!Trabalho->CodigoNovo().isEmpty())
+        Partes << QStringLiteral("Código de recuperação dos backups:<br><b style=\"font-size: "
+                                 "16px\">%1</b><br>Anote-o ou imprima-o e guarde-o em lugar "
+                                 "seguro: ele não será mostrado de novo. Sem este código e sem a "
+                                 "Orva Sistemas, os backups não podem ser abertos.")
+                      .arg(Trabalho->CodigoNovo());
+    for (const QString &Aviso : Trabalho->Avisos())
+        Partes << QStringLiteral("<span style=\"color: #c00000\">%1</span>")
+                      .arg(Aviso.toHtmlEscaped());
+    fCifra->setText(Partes.join(QStringLiteral("<br>")));
+    fCifra->show();
+    ui->lblAgenda->hide();
+    if (!Trabalho->CodigoNovo().isEmpty())
+        TCodigoRecuperacao::MostradoMarcar();
 }
 
 TfrmTerminoBackup::~TfrmTerminoBackup() = default;

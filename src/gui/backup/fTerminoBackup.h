@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QLabel;
+
 namespace Ui {
 class TfrmTerminoBackup;
 }
@@ -19,6 +21,10 @@ public:
     explicit TfrmTerminoBackup(QWidget *Dono = nullptr);
     ~TfrmTerminoBackup() override;
 
+protected:
+    // Shows what the person must know of the run's encryption: a new recovery code, warnings.
+    void Executar() override;
+
 private:
     void btnAgendarClick();
     // The settings file the schedule runs with: the program's own, or the user's copy of it
@@ -26,5 +32,6 @@ private:
     static QString Destino(QStringList &Texto);
 
     QWidget *fPainel;
+    QLabel *fCifra; // over the schedule's explanation while it has something to say
     std::unique_ptr<Ui::TfrmTerminoBackup> ui;
 };

@@ -15,4 +15,6 @@ using TArquivoGancho =
 using TArquivosGancho = std::function<QStringList(const QString &Titulo, const QString &Inicial)>;
 using TPastaEscolhaGancho = std::function<QString(const QString &Titulo, const QString &Inicial)>;
 using TPastaGancho = std::function<bool(const QString &Arquivo)>;
+// A line typed by a person; empty when the question was cancelled.
+using TTextoGancho = std::function<QString(const QString &Texto, const QString &Titulo)>;
 } // namespace TDialogos

@@ -38,6 +38,7 @@ struct TJanelasEstado
     TDialogos::TArquivosGancho Arquivos;
     TDialogos::TPastaEscolhaGancho PastaEscolha;
     TDialogos::TPastaGancho Pasta;
+    TDialogos::TTextoGancho Texto;
 
     static TJanelasEstado &Instancia();
 };

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -142,6 +144,10 @@ void PastaExibirGanchoDefinir(TPastaGancho Gancho)
 {
     TJanelasEstado::Instancia().Pasta = std::move(Gancho);
 }
+void TextoGanchoDefinir(TTextoGancho Gancho)
+{
+    TJanelasEstado::Instancia().Texto = std::move(Gancho);
+}
 
 QString PastaPadrao()
 {
@@ -203,6 +209,16 @@ QString PastaAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta)
     if (Dialogo.exec() != QDialog::Accepted || Dialogo.selectedFiles().isEmpty())
         return QString();
     return Dialogo.selectedFiles().constFirst();
+}
+
+QString TextoPedir(QWidget *Pai, const QString &Titulo, const QString &Texto)
+{
+    if (TJanelasEstado::Instancia().Texto)
+        return TJanelasEstado::Instancia().Texto(Texto, Titulo);
+    bool Ok = false;
+    const QString Digitado =
+        QInputDialog::getText(Pai, Titulo, Texto, QLineEdit::Normal, QString(), &Ok);
+    return Ok ? Digitado : QString();
 }
 
 bool PastaExibir(const QString &Arquivo)

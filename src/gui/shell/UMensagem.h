@@ -45,6 +45,7 @@ void ArquivoSalvarGanchoDefinir(TArquivoGancho Gancho);
 void ArquivosAbrirGanchoDefinir(TArquivosGancho Gancho);
 void PastaAbrirGanchoDefinir(TPastaEscolhaGancho Gancho);
 void PastaExibirGanchoDefinir(TPastaGancho Gancho);
+void TextoGanchoDefinir(TTextoGancho Gancho);
 
 // Where dialogs start when nothing better is known: the user's desktop, else the home folder.
 QString PastaPadrao();
@@ -58,6 +59,8 @@ QString ArquivoSalvar(QWidget *Pai, const QString &Titulo, const QString &Pasta,
 // Several existing files at once.
 QStringList ArquivosAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta);
 // One existing folder.
+// One line typed in answer to Texto (a code); empty when cancelled.
+QString TextoPedir(QWidget *Pai, const QString &Titulo, const QString &Texto);
 QString PastaAbrir(QWidget *Pai, const QString &Titulo, const QString &Pasta);
 // Opens the desktop's file manager on the folder of Arquivo; false when none could be opened.
 bool PastaExibir(const QString &Arquivo);

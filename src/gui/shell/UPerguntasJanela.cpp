@@ -29,3 +29,8 @@ bool TPerguntasJanela::Confirmar(const QString &Texto)
     return MensagemMostrar(Texto, TAplicacao::Titulo(),
                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
+
+QString TPerguntasJanela::CodigoPedir(const QString &Texto)
+{
+    return TDialogos::TextoPedir(fDono, TAplicacao::Titulo(), Texto);
+}

@@ -6,7 +6,8 @@
 #include <QWidget>
 
 // The wizard's answers to a job's questions: a message box for an unknown server key, the text
-// viewer for a file to show (owned by Dono), a warning box whose default is "Não" for a risk.
+// viewer for a file to show (owned by Dono), a warning box whose default is "Não" for a risk,
+// a line to type for a backup's recovery code.
 class TPerguntasJanela final : public TPerguntas
 {
 public:
@@ -15,6 +16,7 @@ public:
     bool ChaveHostConfiar(const TChaveHost &Chave) override;
     void ArquivoMostrar(const QString &Arquivo) override;
     bool Confirmar(const QString &Texto) override;
+    QString CodigoPedir(const QString &Texto) override;
 
 private:
     QPointer<QWidget> fDono;

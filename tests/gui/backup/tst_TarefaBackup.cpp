@@ -1,6 +1,9 @@
 #include "U7Zip.h"
 #include "UAplicacao.h"
 #include "UBDProgramasTeste.h"
+#include "UChaveBackup.h"
+#include "UChaveTeste.h"
+#include "UCodigoRecuperacao.h"
 #include "UConfiguracao.h"
 #include "UMariaDBTeste.h"
 #include "UMensagem.h"
@@ -627,6 +630,56 @@ private Q_SLOTS:
         QCOMPARE(Senhas->Ler(Logins.BDSenhaChave()), std::optional<QString>(fBanco->Senha()));
         QCOMPARE(Senhas->Ler(Logins.ServidorSenhaChave()),
                  std::optional<QString>(TSSHDTeste::Senha()));
+    }
+
+    // The first encrypted backup shows its new recovery code on the final page, once, with the
+    // warning that nothing else but the maker opens the backups; the next one shows none.
+    void codigoNaPaginaFinal()
+    {
+        if (qEnvironmentVariable("ORVA_COFRE_TESTE") != QLatin1String("1"))
+            QSKIP("sem um Secret Service (dbus-run-session e gnome-keyring)");
+        const TParRecuperacao Par = ParRecuperacaoCriar(fDir.path(), QStringLiteral("orva"));
+        QVERIFY(!Par.Certificado.isEmpty());
+        const QString Ini = fDir.filePath(QStringLiteral("cifra.ini"));
+        TesteGravar(Ini, "[OrvaSuporte]\nChaveRecuperacao=orva.crt\n");
+        TConfiguracao::ArquivoDefinir(Ini);
+        const std::unique_ptr<TCofre> Cofre = TCofre::Sistema(30);
+        const QString Chave = QString::fromLatin1(TCodigoRecuperacao::Chave);
+        Cofre->Remover(Chave);
+        const auto Repor = qScopeGuard([&] {
+            Cofre->Remover(Chave);
+            TConfiguracao::ArquivoDefinir(fDir.filePath(QStringLiteral("sem.ini")));
+        });
+        for (const bool Primeiro : {true, false}) {
+            TTesteRespostas Respostas;
+            Respostas.ModaisFechar(true);
+            TfrmProgressoBackup *Run = Percorrer(Certos());
+            QVERIFY(Run);
+            QVERIFY2(SucessoEsperar(Run), qPrintable(Run->lblSituacaoGeral()->text()));
+            fTemporarios << TChaveBackup::Nome(TSSHDTeste::Home() + QStringLiteral("/backup/") +
+                                               QFileInfo(Run->Trabalho()->ArquivoNome()).fileName())
+                         << TSSHDTeste::Home() + QStringLiteral("/backup/") +
+                                QFileInfo(Run->Trabalho()->ArquivoNome()).fileName();
+            QTest::mouseClick(Run->btnAvancar, Qt::LeftButton);
+            auto *Termino = TPassos::PassoObter<TfrmTerminoBackup>();
+            QVERIFY(Termino->isVisible());
+            const std::optional<QString> Codigo = TCodigoRecuperacao::Ler(*Cofre);
+            QVERIFY(Codigo);
+            QString Mostrado;
+            QTRY_VERIFY([&] {
+                for (const QLabel *Rotulo : Termino->findChildren<QLabel *>())
+                    if (Rotulo->isVisible() && Rotulo->text().contains(*Codigo))
+                        Mostrado = Rotulo->text();
+                return !Primeiro || !Mostrado.isEmpty();
+            }());
+            QCOMPARE(Mostrado.isEmpty(), !Primeiro);
+            QCOMPARE(TesteCampo<QLabel>(Termino, "lblAgenda")->isVisible(), !Primeiro);
+            if (Primeiro)
+                QVERIFY2(Mostrado.contains(QStringLiteral("Sem este código e sem a Orva Sistemas, "
+                                                          "os backups não podem ser abertos")),
+                         qPrintable(Mostrado));
+            cleanup();
+        }
     }
 };
 

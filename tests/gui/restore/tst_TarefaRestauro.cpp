@@ -1,4 +1,6 @@
+#include "U7Zip.h"
 #include "UBDProgramasTeste.h"
+#include "UChaveBackup.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UExecucaoBackup.h"
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<TMariaDBTeste> fBanco;
     QString fBD, fArquivo;
     // Planted, never sent from here, and named as a long company name makes it.
+    const QString fCifrado = QStringLiteral("backup_minha_empresa_2002-02-03_04-05-06.7z");
     const QString fAntigo =
         QStringLiteral("backup_minha_empresa_de_nome_fantasia_bem_comprido_2001-02-03_04-05-06.7z");
 
@@ -75,6 +78,23 @@ private:
         return Texto == Nome ||
                (Corte > 0 && Corte < Texto.size() - 1 && Nome.startsWith(Texto.left(Corte)) &&
                 Nome.endsWith(Texto.mid(Corte + 1)));
+    }
+
+    // The test server's database login, with Senha.
+    void LoginBDDigitar(QWidget *LoginBD, const QString &Senha) const
+    {
+        TesteDigitar(LoginBD, "edtHost", fBanco->Host());
+        TesteDigitar(LoginBD, "edtPorta", fBanco->Porta());
+        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario());
+        TesteDigitar(LoginBD, "edtSenha", Senha);
+    }
+
+    // A copy of the server's Nome in the test's folder.
+    QString TesteBaixar(const QString &Nome) const
+    {
+        const QString Local = fDir.filePath(Nome);
+        TesteGravar(Local, TesteLer(TSSHDTeste::Home() + QStringLiteral("/backup/") + Nome));
+        return Local;
     }
 
 private Q_SLOTS:
@@ -115,7 +135,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        for (const QString &Nome : {fArquivo, fAntigo})
+        for (const QString &Nome : {fArquivo, fAntigo, fCifrado, TChaveBackup::Nome(fCifrado)})
             QFile::remove(TSSHDTeste::Home() + QStringLiteral("/backup/") + Nome);
         if (fBanco)
             fBanco->BancoRemover(fBD);
@@ -129,7 +149,7 @@ private Q_SLOTS:
     {
         TTesteRespostas Respostas;
         auto *Lista = ListaAbrir();
-        QVERIFY(Lista);
+        QVERIFY(Lista && Lista->isVisible());
         auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
         QCOMPARE(Grade->item(0, 0)->toolTip(), fArquivo);
         QCOMPARE(Grade->item(1, 0)->toolTip(), fAntigo);
@@ -151,10 +171,7 @@ private Q_SLOTS:
 
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
         QVERIFY(LoginBD && LoginBD->isVisible());
-        TesteDigitar(LoginBD, "edtHost", fBanco->Host());
-        TesteDigitar(LoginBD, "edtPorta", fBanco->Porta());
-        TesteDigitar(LoginBD, "edtUsuario", fBanco->Usuario());
-        TesteDigitar(LoginBD, "edtSenha", QStringLiteral("errada"));
+        LoginBDDigitar(LoginBD, QStringLiteral("errada"));
         QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
         QVERIFY(LoginBD->isVisible());
         QVERIFY(TesteCampo<QLabel>(LoginBD, "lblFalha")
@@ -266,6 +283,55 @@ private Q_SLOTS:
         const QString Nome = Texto.mid(Inicio.size()).chopped(1);
         QVERIFY2(Nome != fAntigo && NomeMostrado(Nome, fAntigo), qPrintable(Texto));
         QVERIFY(Linha->fontMetrics().horizontalAdvance(Texto) <= Linha->contentsRect().width());
+    }
+
+    // An encrypted backup made on another computer: the run asks for the recovery code (this
+    // test has no credential store), again after a wrong one, and restores with the right one.
+    void restaurarCifrado()
+    {
+        const QString Pasta = fDir.filePath(QStringLiteral("cifrado"));
+        T7Zip().Extrair(TesteBaixar(fArquivo), Pasta);
+        const QStringList Dumps = QDir(Pasta).entryList({QStringLiteral("backup_*.sql")});
+        QCOMPARE(Dumps.size(), 1);
+        const QString Codigo = TChaveBackup::CodigoGerar();
+        const QString Senha = TChaveBackup::SenhaGerar();
+        const QString Local = Pasta + QLatin1Char('/') + fCifrado;
+        T7Zip Zip;
+        Zip.NomesOcultar(true);
+        Zip.Compactar(Pasta + QLatin1Char('/') + Dumps.first(), Local, Senha);
+        TSSHDTeste::Gravar(QStringLiteral("backup/") + fCifrado, TesteLer(Local));
+        TSSHDTeste::Gravar(QStringLiteral("backup/") + TChaveBackup::Nome(fCifrado),
+                           TChaveBackup::Selar(Senha, {}, Codigo));
+
+        TTesteRespostas Respostas;
+        Respostas.Responder(IDYES); // restore an archive this computer did not send
+        Respostas.TextoResponder(QStringLiteral("errado"));
+        Respostas.TextoResponder(Codigo.toLower());
+        auto *Lista = ListaAbrir();
+        QVERIFY(Lista && Lista->isVisible());
+        auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
+        QTRY_VERIFY_WITH_TIMEOUT(Grade->rowCount() >= 3, 30000);
+        QCOMPARE(Grade->item(1, 0)->text(), fCifrado);
+        Grade->selectRow(1);
+        QTest::mouseClick(Lista->btnAvancar, Qt::LeftButton);
+        auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
+        QVERIFY(LoginBD && LoginBD->isVisible());
+        LoginBDDigitar(LoginBD, fBanco->Senha());
+        QTest::mouseClick(LoginBD->btnAvancar, Qt::LeftButton);
+        auto *Destino = TPassos::PassoObter<TfrmDestinoRestauro>();
+        QVERIFY(Destino && Destino->isVisible());
+        const QString Novo = QStringLiteral("orva_gui_cifrado_%1").arg(qApp->applicationPid());
+        const auto Remover = qScopeGuard([&] { fBanco->BancoRemover(Novo); });
+        TesteDigitar(Destino, "edtDestino", Novo);
+        QTest::mouseClick(Destino->btnAvancar, Qt::LeftButton);
+
+        auto *Run = TPassos::PassoObter<TfrmProgressoRestauro>();
+        QTRY_COMPARE_WITH_TIMEOUT(Run->lblSituacaoGeral()->text(),
+                                  QStringLiteral("O backup foi restaurado e conferido"), 60000);
+        QCOMPARE(Respostas.TextosPerguntados.size(), 2);
+        QVERIFY2(Respostas.TextosPerguntados.last().contains(QStringLiteral("não abre")),
+                 qPrintable(Respostas.TextosPerguntados.last()));
+        QCOMPARE(fBanco->Checksums(Novo), fBanco->Checksums(fBD));
     }
 };
 
