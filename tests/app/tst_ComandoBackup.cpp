@@ -700,8 +700,10 @@ private Q_SLOTS:
             QSKIP("sem um Secret Service (dbus-run-session e gnome-keyring)");
         const TParRecuperacao Par = ParRecuperacaoCriar(fDir.path(), QStringLiteral("orva"));
         QVERIFY(!Par.Certificado.isEmpty());
+        // Retention keeps everything: the second backup of the day must not take the first.
         IniGravar(Fixar(TSSHDTeste::ChaveImpressaoDigital()) +
-                  "ChaveRecuperacao=" + Par.Certificado.toUtf8() + '\n');
+                  "ChaveRecuperacao=" + Par.Certificado.toUtf8() +
+                  "\nManterDiarios=0\nManterSemanais=0\nManterMensais=0\n");
         const std::unique_ptr<TCofre> Cofre = TCofre::Sistema(30);
         const QString Chave = QString::fromLatin1(TCodigoRecuperacao::Chave);
         Cofre->Remover(Chave);

@@ -126,7 +126,9 @@ private Q_SLOTS:
         fPar = ParRecuperacaoCriar(fDir.path(), QStringLiteral("orva"));
         QVERIFY(!fPar.Certificado.isEmpty());
         fIni = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
-        TesteGravar(fIni, "[OrvaSuporte]\nChaveRecuperacao = ausente.crt ; orva.crt\n");
+        // Retention keeps everything here: the cases restore earlier backups of the day.
+        TesteGravar(fIni, "[OrvaSuporte]\nChaveRecuperacao = ausente.crt ; "
+                          "orva.crt\nManterDiarios=0\nManterSemanais=0\nManterMensais=0\n");
         TConfiguracao::ArquivoDefinir(fIni);
         // An earlier run's code would make this one's first backup not the first.
         TCofre::Sistema(30)->Remover(QString::fromLatin1(TCodigoRecuperacao::Chave));
@@ -155,7 +157,8 @@ private Q_SLOTS:
         const QString Erro = BackupFazer(Trabalho, fIni);
         QVERIFY2(Erro.contains(QStringLiteral("ausente.crt (ChaveRecuperacao)")), qPrintable(Erro));
         QVERIFY(Trabalho.DumpNome().isEmpty());
-        TesteGravar(fIni, "[OrvaSuporte]\nChaveRecuperacao = orva.crt\n");
+        TesteGravar(fIni, "[OrvaSuporte]\nChaveRecuperacao = "
+                          "orva.crt\nManterDiarios=0\nManterSemanais=0\nManterMensais=0\n");
     }
 
     // The archive says nothing without its password; its seal went beside it, proven; the
@@ -328,7 +331,8 @@ private Q_SLOTS:
     void semCriptografia()
     {
         const QString Ini = fDir.filePath(QStringLiteral("simples.ini"));
-        TesteGravar(Ini, "[OrvaSuporte]\nChaveRecuperacao=orva.crt\nCriptografarBackup=Nao\n");
+        TesteGravar(Ini, "[OrvaSuporte]\nChaveRecuperacao=orva.crt\nCriptografarBackup="
+                         "Nao\nManterDiarios=0\nManterSemanais=0\nManterMensais=0\n");
         QTest::qWait(1100);
         TTrabalhoBackup Trabalho(fPerguntas, fRelato);
         QCOMPARE(BackupFazer(Trabalho, Ini), QString());

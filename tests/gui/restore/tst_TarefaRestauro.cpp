@@ -311,7 +311,7 @@ private Q_SLOTS:
         QVERIFY(Lista && Lista->isVisible());
         auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
         QTRY_VERIFY_WITH_TIMEOUT(Grade->rowCount() >= 3, 30000);
-        QCOMPARE(Grade->item(1, 0)->text(), fCifrado);
+        QCOMPARE(Grade->item(1, 0)->toolTip(), fCifrado);
         Grade->selectRow(1);
         QTest::mouseClick(Lista->btnAvancar, Qt::LeftButton);
         auto *LoginBD = TPassos::PassoObter<TfrmLoginBDRestauro>();
