@@ -44,7 +44,16 @@ private:
     QTemporaryDir fDir;
     QString fRaiz;
     static constexpr int Comuns = 3000;
+#ifdef Q_OS_WIN
+    // Windows names hold no < > " nor control characters: entities written as text are what is
+    // left to escape.
+    const QString Hostil = QStringLiteral("conta&lt;img src=x&gt;&x");
+    const QString HostilEscapado = QStringLiteral("conta&amp;lt;img src=x&amp;gt;&amp;x");
+#else
     const QString Hostil = QStringLiteral("conta<img src=x onerror=alert(1)>&\"\x1b[31m");
+    const QString HostilEscapado =
+        QStringLiteral("conta&lt;img src=x onerror=alert(1)&gt;&amp;&quot;?[31m");
+#endif
 
 private Q_SLOTS:
     // A few thousand healthy accounts and one of each kind that needs a call.
@@ -158,8 +167,7 @@ private Q_SLOTS:
         QCOMPARE(Pagina.count(QStringLiteral("<tr class=\"marcado\">")), 5);
         QCOMPARE(Pagina.count(QStringLiteral("<tr")), Linhas.size() + 1);
         QCOMPARE(Pagina.count(QStringLiteral("<img")), 0);
-        QVERIFY(Pagina.contains(
-            QStringLiteral("conta&lt;img src=x onerror=alert(1)&gt;&amp;&quot;?[31m")));
+        QVERIFY(Pagina.contains(HostilEscapado));
         QVERIFY(!Pagina.contains(QChar(0x1b)));
         QVERIFY(Pagina.contains(QStringLiteral("default-src 'none'")));
     }
