@@ -215,10 +215,18 @@ QString TextoPedir(QWidget *Pai, const QString &Titulo, const QString &Texto)
 {
     if (TJanelasEstado::Instancia().Texto)
         return TJanelasEstado::Instancia().Texto(Texto, Titulo);
-    bool Ok = false;
-    const QString Digitado =
-        QInputDialog::getText(Pai, Titulo, Texto, QLineEdit::Normal, QString(), &Ok);
-    return Ok ? Digitado : QString();
+    QInputDialog Dialogo(Pai);
+    Dialogo.setWindowTitle(Titulo);
+    Dialogo.setLabelText(Texto);
+    Dialogo.setTextEchoMode(QLineEdit::Normal);
+    Dialogo.setOkButtonText(QStringLiteral("OK"));
+    Dialogo.setCancelButtonText(QStringLiteral("Cancelar"));
+    // A question of a few sentences wraps at a page's width instead of one line wider than
+    // the screen.
+    for (QLabel *Rotulo : Dialogo.findChildren<QLabel *>())
+        Rotulo->setWordWrap(true);
+    Dialogo.setFixedWidth(480);
+    return Dialogo.exec() == QDialog::Accepted ? Dialogo.textValue() : QString();
 }
 
 bool PastaExibir(const QString &Arquivo)
