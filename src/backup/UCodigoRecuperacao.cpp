@@ -78,6 +78,19 @@ QString SenhaAbrir(const QByteArray &Selo, const QString &Codigo, TPerguntas &Pe
     if (const std::optional<QString> Guardado = SistemaLer())
         if (*Guardado != Codigo && Tentar(Selo, *Guardado, Senha))
             return Senha;
+    // Sealed where no credential store could keep a code: asking for one would be in vain.
+    bool SoChaves = false;
+    try {
+        SoChaves = !TChaveBackup::CodigoAbre(Selo);
+    } catch (const EOrvaErro &) {
+        // A damaged seal is refused below, as any code fails to open it.
+    }
+    if (SoChaves)
+        throw EOrvaErro(QStringLiteral("Este backup foi criptografado sem código de recuperação (o "
+                                       "cofre de senhas do computador que o fez não pôde ser "
+                                       "usado): só a Orva Sistemas consegue abri-lo, com a chave "
+                                       "de recuperação dela."),
+                        TCausa::CodigoRecuperacao);
     // Three tries, as at any password prompt; an empty answer gives up at once.
     QString Texto = QStringLiteral("Este backup foi criptografado em outro computador (ou o "
                                    "código de recuperação não está no cofre de senhas deste). "

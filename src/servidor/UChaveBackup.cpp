@@ -291,6 +291,17 @@ QString AbrirCodigo(const QByteArray &Envelope, const QString &Codigo)
     return SenhaConferida(Conteudo);
 }
 
+bool CodigoAbre(const QByteArray &Envelope)
+{
+    const TPtr<CMS_ContentInfo> Cms = EnvelopeLer(Envelope);
+    STACK_OF(CMS_RecipientInfo) *Destinatarios = CMS_get0_RecipientInfos(Cms.get());
+    for (int i = 0; i < sk_CMS_RecipientInfo_num(Destinatarios); ++i)
+        if (CMS_RecipientInfo_type(sk_CMS_RecipientInfo_value(Destinatarios, i)) ==
+            CMS_RECIPINFO_PASS)
+            return true;
+    return false;
+}
+
 QString AbrirChave(const QByteArray &Envelope, const QByteArray &PrivadaPem)
 {
     const TPtr<CMS_ContentInfo> Cms = EnvelopeLer(Envelope);

@@ -48,6 +48,9 @@ QByteArray Selar(const QString &Senha, const QList<TCertificado> &Certificados,
 // EOrvaErro with TCausa::CodigoRecuperacao when the code does not open it, and EOrvaErro when
 // the file is damaged.
 QString AbrirCodigo(const QByteArray &Envelope, const QString &Codigo);
+// Whether Envelope was sealed for a recovery code too (false: the maker's keys alone open it).
+// Raises EOrvaErro when the file is damaged.
+bool CodigoAbre(const QByteArray &Envelope);
 // The same with a private key in PEM (the maker's).
 QString AbrirChave(const QByteArray &Envelope, const QByteArray &PrivadaPem);
 // A ".chave" file's bytes; raises EOrvaErro when it cannot be read or is too big to be one.

@@ -3,6 +3,7 @@
 #include "UBDUtils.h"
 #include "UChaveBackup.h"
 #include "UChaveTeste.h"
+#include "UCodigoRecuperacao.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
 #include "UMariaDBTeste.h"
@@ -118,6 +119,14 @@ private Q_SLOTS:
             return;
         const QString Senha = TChaveBackup::AbrirChave(TesteLer(Chave), TesteLer(Par.Privada));
         QCOMPARE(T7Zip().Listar(Trabalho.ArquivoNome(), Senha).size(), 1);
+        // No code opens it: opening it with a code says so at once, asking for none.
+        QVERIFY(!TChaveBackup::CodigoAbre(TesteLer(Chave)));
+        QVERIFY(
+            TChaveBackup::CodigoAbre(TChaveBackup::Selar(Senha, {}, TChaveBackup::CodigoGerar())));
+        const QString Recusa = TesteErro(
+            [&] { TCodigoRecuperacao::SenhaAbrir(TesteLer(Chave), QString(), fPerguntas); });
+        QVERIFY2(Recusa.contains(QStringLiteral("sem código de recuperação")), qPrintable(Recusa));
+        QVERIFY(fPerguntas.CodigosPedidos.isEmpty());
         QVERIFY(TesteErro([&] { T7Zip().Listar(Trabalho.ArquivoNome()); }) != QString());
     }
 };
