@@ -29,6 +29,7 @@ TfrmProgresso::TfrmProgresso(QWidget *Dono)
     fFalhaArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fFalhaArea->setWidgetResizable(true);
     fFalhaArea->setWidget(ui->lblFalha);
+    ui->lblFalha->setAutoFillBackground(false); // the page's white shows through, as before
     fFalhaArea->hide();
     btnAvancar->setEnabled(false);
     TabOrdemDefinir({ui->ProgressBar});
