@@ -2,7 +2,6 @@
 #include "ui_fInicio.h"
 
 #include "UAplicacao.h"
-#include "UEstado.h"
 #include "UHistorico.h"
 #include "UMensagem.h"
 #include "UPassos.h"
