@@ -78,7 +78,8 @@ QString SenhaAbrir(const QByteArray &Selo, const QString &Codigo, TPerguntas &Pe
     if (const std::optional<QString> Guardado = SistemaLer())
         if (*Guardado != Codigo && Tentar(Selo, *Guardado, Senha))
             return Senha;
-    // Sealed where no credential store could keep a code: asking for one would be in vain.
+    // Sealed where no credential store could keep a code: asking for one would be in vain. No
+    // cause: the wrong-code explanation would contradict this message.
     bool SoChaves = false;
     try {
         SoChaves = !TChaveBackup::CodigoAbre(Selo);
@@ -89,8 +90,7 @@ QString SenhaAbrir(const QByteArray &Selo, const QString &Codigo, TPerguntas &Pe
         throw EOrvaErro(QStringLiteral("Este backup foi criptografado sem código de recuperação (o "
                                        "cofre de senhas do computador que o fez não pôde ser "
                                        "usado): só a Orva Sistemas consegue abri-lo, com a chave "
-                                       "de recuperação dela."),
-                        TCausa::CodigoRecuperacao);
+                                       "de recuperação dela."));
     // Three tries, as at any password prompt; an empty answer gives up at once.
     QString Texto = QStringLiteral("Este backup foi criptografado em outro computador (ou o "
                                    "código de recuperação não está no cofre de senhas deste). "

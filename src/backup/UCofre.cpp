@@ -80,10 +80,38 @@ private:
             delete Job;
             return false;
         }
-        const QString Motivo = Job->errorString();
+        const QString Motivo = MotivoTexto(*Job);
         delete Job;
         throw EOrvaErro(
             QStringLiteral("O cofre de senhas do sistema não pôde ser usado: %1").arg(Motivo));
+    }
+
+    // The backend's own words ("Failed to execute child process dbus-launch ...") help nobody
+    // where a known code says it plainly; the rest keep one short line for support.
+    static QString MotivoTexto(const QKeychain::Job &Job)
+    {
+        const QString Bruto = Job.errorString();
+        // No session bus (a server, a bare terminal) is reported as a generic error.
+        const bool SemSessao = Bruto.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive) ||
+                               Bruto.contains(QLatin1String("dbus-launch"));
+        if (SemSessao)
+            return QStringLiteral("nenhum está disponível nesta sessão.");
+        switch (Job.error()) {
+        case QKeychain::NoBackendAvailable:
+            return QStringLiteral("nenhum está disponível nesta sessão.");
+        case QKeychain::AccessDeniedByUser:
+            return QStringLiteral("o acesso ao cofre foi recusado na tela de permissão.");
+        case QKeychain::AccessDenied:
+            return QStringLiteral("o sistema negou o acesso ao cofre.");
+        case QKeychain::NotImplemented:
+            return QStringLiteral("este sistema não oferece um cofre de senhas.");
+        default:
+            break;
+        }
+        QString Detalhe = Bruto.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (Detalhe.size() > 120)
+            Detalhe = Detalhe.left(117) + QStringLiteral("...");
+        return QStringLiteral("erro do cofre (%1).").arg(Detalhe);
     }
 
     int fSegundos;

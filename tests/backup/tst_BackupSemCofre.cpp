@@ -6,6 +6,7 @@
 #include "UCodigoRecuperacao.h"
 #include "UConfiguracao.h"
 #include "UEstado.h"
+#include "UFalhas.h"
 #include "UMariaDBTeste.h"
 #include "USSHDTeste.h"
 #include "UTesteBase.h"
@@ -123,9 +124,15 @@ private Q_SLOTS:
         QVERIFY(!TChaveBackup::CodigoAbre(TesteLer(Chave)));
         QVERIFY(
             TChaveBackup::CodigoAbre(TChaveBackup::Selar(Senha, {}, TChaveBackup::CodigoGerar())));
-        const QString Recusa = TesteErro(
-            [&] { TCodigoRecuperacao::SenhaAbrir(TesteLer(Chave), QString(), fPerguntas); });
-        QVERIFY2(Recusa.contains(QStringLiteral("sem código de recuperação")), qPrintable(Recusa));
+        // What the page shows: this message alone, not the wrong-code explanation before it.
+        QString Recusa;
+        try {
+            TCodigoRecuperacao::SenhaAbrir(TesteLer(Chave), QString(), fPerguntas);
+        } catch (const EOrvaErro &E) {
+            Recusa = TFalhas::Texto(E);
+        }
+        QVERIFY2(Recusa.startsWith(QStringLiteral("Este backup foi criptografado sem código")),
+                 qPrintable(Recusa));
         QVERIFY(fPerguntas.CodigosPedidos.isEmpty());
         QVERIFY(TesteErro([&] { T7Zip().Listar(Trabalho.ArquivoNome()); }) != QString());
     }
