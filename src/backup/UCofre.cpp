@@ -94,11 +94,9 @@ private:
         // No session bus (a server, a bare terminal) is reported as a generic error.
         const bool SemSessao = Bruto.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive) ||
                                Bruto.contains(QLatin1String("dbus-launch"));
-        if (SemSessao)
+        if (SemSessao || Job.error() == QKeychain::NoBackendAvailable)
             return QStringLiteral("nenhum está disponível nesta sessão.");
         switch (Job.error()) {
-        case QKeychain::NoBackendAvailable:
-            return QStringLiteral("nenhum está disponível nesta sessão.");
         case QKeychain::AccessDeniedByUser:
             return QStringLiteral("o acesso ao cofre foi recusado na tela de permissão.");
         case QKeychain::AccessDenied:
