@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,18 +54,24 @@ QString PastaExistente(const QString &Pasta)
 }
 } // namespace
 
-QString TextoEspacado(const QString &Texto)
+QString TextoEspacado(const QString &Texto, int Pixels)
 {
     QString Html = Texto.toHtmlEscaped();
     Html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<p style=\"line-height:125%; margin:0\">") + Html +
-           QStringLiteral("</p>");
+    // A minimum line height grows each line upwards, so the accent of a capital on the first
+    // line stays inside it (a proportional one adds the room below and the accent is cut).
+    return QStringLiteral("<p style=\"line-height:%1px; -qt-line-height-type:minimum; "
+                          "margin:0\">")
+               .arg(qRound(qMax(1, Pixels) * 1.25)) +
+           Html + QStringLiteral("</p>");
 }
 
 void RotuloTextoDefinir(QLabel *Rotulo, const QString &Texto)
 {
+    Rotulo->ensurePolished();
     Rotulo->setTextFormat(Qt::RichText);
-    Rotulo->setText(Texto.isEmpty() ? QString() : TextoEspacado(Texto));
+    Rotulo->setText(Texto.isEmpty() ? QString()
+                                    : TextoEspacado(Texto, QFontInfo(Rotulo->font()).pixelSize()));
 }
 
 int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
@@ -72,8 +79,10 @@ int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags)
     if (TJanelasEstado::Instancia().Mensagem)
         return TJanelasEstado::Instancia().Mensagem(Texto, Titulo, Flags);
 
-    QMessageBox Caixa(IconeDoEstilo(Flags), Titulo, TextoEspacado(Texto), QMessageBox::NoButton,
+    QMessageBox Caixa(IconeDoEstilo(Flags), Titulo, QString(), QMessageBox::NoButton,
                       QApplication::activeWindow());
+    Caixa.ensurePolished();
+    Caixa.setText(TextoEspacado(Texto, QFontInfo(Caixa.font()).pixelSize()));
     Caixa.setTextFormat(Qt::RichText);
     Caixa.setWindowModality(Qt::ApplicationModal);
     Caixa.setWindowFlag(Qt::WindowStaysOnTopHint);

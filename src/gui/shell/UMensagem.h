@@ -32,9 +32,10 @@ enum : int
 int MensagemMostrar(const QString &Texto, const QString &Titulo, int Flags);
 
 // A text of several lines as rich text with room between its lines (Tahoma's own spacing lets
-// accents and descenders of adjacent lines touch); shown as written, line breaks kept.
-QString TextoEspacado(const QString &Texto);
-// Puts Texto in the label that way.
+// accents and descenders of adjacent lines touch), for a font of Pixels pixels; shown as
+// written, line breaks kept.
+QString TextoEspacado(const QString &Texto, int Pixels);
+// Puts Texto in the label that way, for the label's font (set its style sheet first).
 void RotuloTextoDefinir(QLabel *Rotulo, const QString &Texto);
 
 // Seams: tests replace what would wait for a person or start another program.

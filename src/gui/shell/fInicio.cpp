@@ -82,13 +82,12 @@ QString TfrmInicio::Versao()
 void TfrmInicio::UltimoBackupMostrar()
 {
     bool Aviso = false;
-    RotuloTextoDefinir(ui->lblUltimoBackup,
-                       THistorico::UltimoTexto(QDateTime::currentDateTime(), Aviso));
-    // Without a recent proven copy the line warns in red. The padding keeps the accent of its
-    // first letter inside the label.
+    const QString Texto = THistorico::UltimoTexto(QDateTime::currentDateTime(), Aviso);
+    // Without a recent proven copy the line warns in red.
     ui->lblUltimoBackup->setStyleSheet(
         Aviso ? QStringLiteral("font: bold 13px \"Tahoma\"; color: #b00000; padding-top: 3px;")
               : QStringLiteral("font: 13px \"Tahoma\"; color: #484848; padding-top: 3px;"));
+    RotuloTextoDefinir(ui->lblUltimoBackup, Texto);
 }
 
 void TfrmInicio::btnAvancarClick()

@@ -1,9 +1,12 @@
+#include "UAplicacao.h"
 #include "UHistorico.h"
+#include "UMensagem.h"
 #include "UTesteShell.h"
 #include "fInicio.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QtTest>
@@ -74,6 +77,23 @@ private Q_SLOTS:
         auto *Rotulo = TesteCampo<QLabel>(&Inicio, "lblUltimoBackup");
         QCOMPARE(TesteTexto(Rotulo), Texto);
         QCOMPARE(Rotulo->styleSheet().contains(QStringLiteral("#b00000")), Aviso);
+    }
+
+    // The accent of the line's first capital is drawn: the picture with "Ú" differs from the
+    // one with "U" (a line clipped at the font's ascent drew both alike).
+    void acentoDesenhado()
+    {
+        TAplicacao::FonteDefinir();
+        QFile::remove(THistorico::Arquivo());
+        TfrmInicio Inicio;
+        auto *Rotulo = TesteCampo<QLabel>(&Inicio, "lblUltimoBackup");
+        const auto Imagem = [&](const QString &Texto) {
+            RotuloTextoDefinir(Rotulo, Texto + QStringLiteral("\nÁgil"));
+            return Rotulo->grab().toImage();
+        };
+        const QImage ComAcento = Imagem(QStringLiteral("Último"));
+        QVERIFY(ComAcento != Imagem(QStringLiteral("Ultimo")));
+        QCOMPARE(ComAcento, Imagem(QStringLiteral("Último")));
     }
 };
 
