@@ -84,9 +84,32 @@ QString TLibSSH2::ErroUltimo() const
 
 QString TLibSSH2::QuedaMensagem(const QString &Etapa) const
 {
+    // libssh2's own words ("Failure while draining incoming flow") mean nothing to a customer:
+    // the detail says what the link did, with the code support looks up.
+    const int Codigo = libssh2_session_last_errno(fSession);
+    QString Detalhe;
+    switch (Codigo) {
+    case LIBSSH2_ERROR_SOCKET_RECV:
+        Detalhe = QStringLiteral("a leitura da rede falhou");
+        break;
+    case LIBSSH2_ERROR_SOCKET_SEND:
+        Detalhe = QStringLiteral("o envio pela rede falhou");
+        break;
+    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+        Detalhe = QStringLiteral("o servidor encerrou a conexão");
+        break;
+    case LIBSSH2_ERROR_TIMEOUT:
+    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
+        Detalhe = QStringLiteral("o servidor deixou de responder");
+        break;
+    default:
+        Detalhe = QStringLiteral("a conexão foi interrompida");
+        break;
+    }
     return QStringLiteral("A conexão com o servidor \"%1\" caiu %2. Verifique a conexão com a "
-                          "internet e tente de novo. Detalhe: %3")
-        .arg(QString::fromLocal8Bit(fHost), Etapa, ErroUltimo());
+                          "internet e tente de novo. Detalhe: %3 (código SSH %4).")
+        .arg(QString::fromLocal8Bit(fHost), Etapa, Detalhe)
+        .arg(Codigo);
 }
 
 void TLibSSH2::CanalRecusado(const QString &Etapa, const QString &Recusa)

@@ -483,6 +483,9 @@ private Q_SLOTS:
         const QString Texto = TesteTexto(Run->lblFalha());
         QVERIFY2(Texto.startsWith(Explicacao) && Texto.contains(Original), qPrintable(Texto));
         QVERIFY(!Texto.contains(QStringLiteral("ERROR -"))); // no library code alone
+        // The link's detail in words, with the code for support; not libssh2's own phrase.
+        QVERIFY2(Caso != Cortada || Texto.contains(QStringLiteral("(código SSH -")),
+                 qPrintable(Texto));
         // Said once, on the page: the only box is the offer of the dump, naming the backup.
         QCOMPARE(Respostas.Mensagens.size(), 1);
         QCOMPARE(Respostas.Mensagens.first().Texto,
