@@ -14,6 +14,8 @@
 
 struct _LIBSSH2_SESSION;
 struct _LIBSSH2_CHANNEL;
+struct _LIBSSH2_SFTP;
+struct _LIBSSH2_SFTP_HANDLE;
 class QFile;
 class TBlocosFila;
 class TEspera;
@@ -70,6 +72,16 @@ public:
     void SCPGet(const QString &ArquivoNome, const QString &DestinoNome,
                 QByteArray *Sha512Hex = nullptr);
 
+    // The size of the regular file Caminho (not followed through a link); -1 when nothing has
+    // that name, -2 when something else has it (a folder, a link).
+    qint64 SFTPTamanho(const QString &Caminho);
+    // Writes the file's bytes from Inicio on into CaminhoDestino at the same offsets, over SFTP:
+    // what reached the server stays there when the link drops. From 0 the remote file is made
+    // anew; from Inicio it must be there and is cut to Inicio first. Resumo, when given, is fed
+    // the bytes sent (from the same read).
+    void SFTPSend(const QString &ArquivoNome, const QString &CaminhoDestino, qint64 Inicio,
+                  TSha512 *Resumo = nullptr);
+
     void RegisterProgress(TLibSSH2Progress *Progress);
     void RemoveProgress(TLibSSH2Progress *Progress);
 
@@ -114,6 +126,13 @@ private:
     void ArquivoReceber(_LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &ArquivoNome,
                         qint64 Total, TSha512 *Resumo);
     void RecebimentoConferir(_LIBSSH2_CHANNEL *Canal, const QString &ArquivoNome);
+    _LIBSSH2_SFTP *SftpAbrir(const QString &Etapa);
+    _LIBSSH2_SFTP_HANDLE *SftpArquivoAbrir(_LIBSSH2_SFTP *Sftp, const QString &Caminho,
+                                           qint64 Inicio);
+    void SftpEscrever(_LIBSSH2_SFTP *Sftp, _LIBSSH2_SFTP_HANDLE *Destino, QFile &Arquivo,
+                      const QString &CaminhoDestino, TBlocosFila &Blocos);
+    [[noreturn]] void SftpFalha(_LIBSSH2_SFTP *Sftp, const QString &Caminho, qint64 Enviado,
+                                qint64 Total);
     void ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar);
     QString ErroUltimo() const;
     QString QuedaMensagem(const QString &Etapa) const;
