@@ -852,9 +852,9 @@ private Q_SLOTS:
     }
 
     // SIGKILL at each step of a backup, with its tool running: the tool dies with the program,
-    // the server's partial copy goes, and the next start of the program removes what the dead
-    // run left in its private folder (the option file with the password, partial dump, 7-Zip's
-    // work folder); finished dumps and archives stay, as after any run.
+    // the server keeps only the part sent under its hidden name, and the next start of the program
+    // removes what the dead run left in its private folder (the option file with the password,
+    // partial dump, 7-Zip's work folder); finished dumps and archives stay, as after any run.
     void morteEmCadaEtapa_data()
     {
         QTest::addColumn<QByteArray>("Etapa");
@@ -901,7 +901,7 @@ private Q_SLOTS:
         QVERIFY2(Aguardar(Processo, Saida, Etapa), Saida.constData());
         if (Etapa.contains("[4/4]"))
             QTRY_VERIFY_WITH_TIMEOUT(
-                !Itens(Remoto()).filter(QStringLiteral(".orv-envio-")).isEmpty(), 30000);
+                !Itens(Remoto()).filter(QStringLiteral(".orv-parcial")).isEmpty(), 30000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(!Processos(fDados).isEmpty(), 30000);
         Sinalizar(Processo, true);
@@ -910,7 +910,16 @@ private Q_SLOTS:
         QVERIFY(Trava.state() == QProcess::NotRunning || Trava.waitForFinished());
 
         QTRY_COMPARE_WITH_TIMEOUT(Processos(fDir.path()), QStringList(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(Itens(Remoto()), NoServidor, 10000);
+        // The part sent stays under its hidden name, for the next send of that archive to go
+        // on from; never under the final name.
+        QStringList Ficaram = Itens(Remoto());
+        for (const QString &Antigo : NoServidor)
+            Ficaram.removeOne(Antigo);
+        QCOMPARE(Ficaram.filter(QStringLiteral(".orv-parcial")).size(),
+                 Etapa.contains("[4/4]") ? 1 : 0);
+        for (const QString &Parcial : Ficaram.filter(QStringLiteral(".orv-parcial")))
+            QVERIFY(QFile::remove(Remoto() + QLatin1Char('/') + Parcial));
+        QCOMPARE(Itens(Remoto()), NoServidor);
         const QString Execucoes = fDados + QStringLiteral("/execucoes");
         QVERIFY(!Itens(Execucoes).filter(QStringLiteral(".orv-exec-")).isEmpty());
 
