@@ -1,6 +1,9 @@
 // One measured operation per run, so scripts/bench-transfer can alternate it with OpenSSH's scp:
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar LOCAL REMOTO
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS receber REMOTO LOCAL
+//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar-sftp LOCAL REMOTO   (from byte 0)
+//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS retomar LOCAL REMOTO   (SFTP from what
+//   REMOTO holds, once the server's digest of it equals ours of the file's first bytes; else 0)
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS prova LOCAL REMOTO   (send + digest +
 //   sha512sum) bench_transfer - - - - - resumo LOCAL
 // Prints "segundos=S cpu=C rss_kb=K algoritmos=CIFRA,MAC [pausa_ms=P] [sha512=H]".
@@ -11,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,6 +37,25 @@ long RssKb()
     return u.ru_maxrss;
 }
 
+// As TBackup proves a partial copy before going on from it.
+qint64 RetomadaInicio(TLibSSH2 &Ssh, const QString &Local, const QString &Remoto)
+{
+    const qint64 Tamanho = Ssh.SFTPTamanho(Remoto);
+    QFile Arquivo(Local);
+    if (Tamanho <= 0 || !Arquivo.open(QIODevice::ReadOnly) || Tamanho > Arquivo.size())
+        return 0;
+    TSha512 Prefixo;
+    Prefixo.Atualizar(Arquivo.read(Tamanho).constData(), Tamanho);
+    int Saida;
+    qint64 Bytes;
+    const QByteArray Servidor = Ssh.Executar(QStringLiteral("head -c %1 -- %2 | sha512sum")
+                                                 .arg(Tamanho)
+                                                 .arg(TLibSSH2::ShellAspas(Remoto))
+                                                 .toUtf8(),
+                                             Saida, Bytes);
+    return Servidor.toLower().startsWith(Prefixo.Hex().toLower() + ' ') ? Tamanho : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -41,7 +64,7 @@ int main(int argc, char **argv)
     const QStringList a = App.arguments();
     if (a.size() < 8) {
         std::fprintf(stderr, "uso: bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS "
-                             "enviar|receber|prova|resumo A [B]\n");
+                             "enviar|enviar-sftp|retomar|receber|prova|resumo A [B]\n");
         return 2;
     }
     const QString Modo = a[6];
@@ -76,8 +99,14 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         QByteArray Resumo;
+        qint64 Inicio = -1;
         if (Modo == QLatin1String("enviar")) {
             Ssh.SCPSend(a[7], a[8]);
+        } else if (Modo == QLatin1String("enviar-sftp")) {
+            Ssh.SFTPSend(a[7], a[8], 0);
+        } else if (Modo == QLatin1String("retomar")) {
+            Inicio = RetomadaInicio(Ssh, a[7], a[8]);
+            Ssh.SFTPSend(a[7], a[8], Inicio);
         } else if (Modo == QLatin1String("receber")) {
             Ssh.SCPGet(a[7], a[8]);
         } else if (Modo == QLatin1String("prova")) {
@@ -98,6 +127,8 @@ int main(int argc, char **argv)
         }
         std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld algoritmos=%s", t.nsecsElapsed() / 1e9,
                     Cpu() - c0, RssKb(), qPrintable(Ssh.Algoritmos().replace(' ', ',')));
+        if (Inicio >= 0)
+            std::printf(" inicio=%lld", Inicio);
         if (Modo == QLatin1String("prova"))
             std::printf(" pausa_ms=%lld sha512=%s", Pausa, Resumo.constData());
         std::printf("\n");
