@@ -2,6 +2,8 @@
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar LOCAL REMOTO
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS receber REMOTO LOCAL
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar-sftp LOCAL REMOTO   (from byte 0)
+//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar-parte LOCAL REMOTO   (SCP, what
+//   arrived kept)
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS retomar LOCAL REMOTO   (SFTP from what
 //   REMOTO holds, once the server's digest of it equals ours of the file's first bytes; else 0)
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS prova LOCAL REMOTO   (send + digest +
@@ -48,11 +50,8 @@ qint64 RetomadaInicio(TLibSSH2 &Ssh, const QString &Local, const QString &Remoto
     Prefixo.Atualizar(Arquivo.read(Tamanho).constData(), Tamanho);
     int Saida;
     qint64 Bytes;
-    const QByteArray Servidor = Ssh.Executar(QStringLiteral("head -c %1 -- %2 | sha512sum")
-                                                 .arg(Tamanho)
-                                                 .arg(TLibSSH2::ShellAspas(Remoto))
-                                                 .toUtf8(),
-                                             Saida, Bytes);
+    const QByteArray Servidor =
+        Ssh.Executar(TLibSSH2::Sha512PrefixoComando(Remoto, Tamanho), Saida, Bytes);
     return Servidor.toLower().startsWith(Prefixo.Hex().toLower() + ' ') ? Tamanho : 0;
 }
 
@@ -63,8 +62,9 @@ int main(int argc, char **argv)
     QCoreApplication App(argc, argv);
     const QStringList a = App.arguments();
     if (a.size() < 8) {
-        std::fprintf(stderr, "uso: bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS "
-                             "enviar|enviar-sftp|retomar|receber|prova|resumo A [B]\n");
+        std::fprintf(stderr,
+                     "uso: bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS "
+                     "enviar|enviar-parte|enviar-sftp|retomar|receber|prova|resumo A [B]\n");
         return 2;
     }
     const QString Modo = a[6];
@@ -102,6 +102,8 @@ int main(int argc, char **argv)
         qint64 Inicio = -1;
         if (Modo == QLatin1String("enviar")) {
             Ssh.SCPSend(a[7], a[8]);
+        } else if (Modo == QLatin1String("enviar-parte")) {
+            Ssh.SCPSend(a[7], a[8], nullptr, true);
         } else if (Modo == QLatin1String("enviar-sftp")) {
             Ssh.SFTPSend(a[7], a[8], 0);
         } else if (Modo == QLatin1String("retomar")) {

@@ -252,8 +252,14 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
             fRetomadoDe = RetomadaInicio(ArquivoLocal, Parcial, Resumo);
             TBackupLibSSH2Progress Progresso(*Janela, fRelato);
             TProgressoRegistro Registro(Cliente, &Progresso);
-            Cliente.SFTPSend(ArquivoLocal, Parcial, fRetomadoDe, Resumo.get());
-            Local = Resumo->Hex();
+            // SCP is the faster one where it can serve (scripts/bench-rede); only SFTP writes at
+            // an offset.
+            if (fRetomadoDe == 0) {
+                Cliente.SCPSend(ArquivoLocal, Parcial, &Local, true);
+            } else {
+                Cliente.SFTPSend(ArquivoLocal, Parcial, fRetomadoDe, Resumo.get());
+                Local = Resumo->Hex();
+            }
         }
         // The server reads the whole file again for its digest: say so while the window waits.
         Janela->Conferindo();
@@ -291,14 +297,22 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
 // A partial copy counts only as far as the server's digest of its first bytes equals ours of
 // the local file's: a name that is no plain file, one longer than the local file, or a prefix
 // that differs (another packing, a damaged disk, a size that lied) starts the send from 0.
+// Above 0, Resumo holds the digest of those bytes, to go on with.
 qint64 TBackup::RetomadaInicio(const QString &ArquivoLocal, const QString &Parcial,
                                std::unique_ptr<TSha512> &Resumo)
 {
     TLibSSH2 &Cliente = SSH();
-    const qint64 Tamanho = Cliente.SFTPTamanho(Parcial);
+    qint64 Tamanho = -1;
+    try {
+        Tamanho = Cliente.SFTPTamanho(Parcial);
+    } catch (const EOrvaErro &Erro) {
+        // A server without SFTP still takes a send from the start by SCP.
+        if (Erro.Causa() == TCausa::ConexaoPerdida)
+            throw;
+    }
     if (Tamanho <= 0 || Tamanho > QFileInfo(ArquivoLocal).size())
         return 0;
-    fRelato.Situacao(QStringLiteral("Conferindo a parte do backup que já está na nuvem"));
+    fRelato.Situacao(QStringLiteral("Conferindo a parte do arquivo que já está na nuvem"));
     QFile Arquivo(ArquivoLocal);
     if (!Arquivo.open(QIODevice::ReadOnly))
         return 0; // the send itself says why
@@ -315,13 +329,9 @@ qint64 TBackup::RetomadaInicio(const QString &ArquivoLocal, const QString &Parci
     int ExitCode = 0;
     qint64 ByteCount = 0;
     const QByteArray Saida =
-        Cliente.Executar((QStringLiteral("head -c %1 -- ").arg(Tamanho) +
-                          TLibSSH2::ShellAspas(Parcial) + QStringLiteral(" | sha512sum"))
-                             .toUtf8(),
-                         ExitCode, ByteCount);
+        Cliente.Executar(TLibSSH2::Sha512PrefixoComando(Parcial, Tamanho), ExitCode, ByteCount);
     if (ExitCode == 0 && Saida.toLower().startsWith(Resumo->ParcialHex().toLower() + ' '))
         return Tamanho;
-    Resumo = std::make_unique<TSha512>();
     return 0;
 }
 

@@ -65,8 +65,10 @@ public:
     QByteArray Executar(const QByteArray &Comando, int &ExitCode, qint64 &ByteCount);
 
     // Streams the file; when asked, its SHA-512 (128 upper-case hex digits) from the same read.
+    // A failed copy leaves nothing on the server; with ManterParte it leaves what arrived under
+    // CaminhoDestino, for SFTPSend to go on from.
     void SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino,
-                 QByteArray *Sha512Hex = nullptr);
+                 QByteArray *Sha512Hex = nullptr, bool ManterParte = false);
     // A remote file that ends early is an error; the partial local file is removed. When asked,
     // the SHA-512 of what was received (128 upper-case hex digits), from the same pass.
     void SCPGet(const QString &ArquivoNome, const QString &DestinoNome,
@@ -104,6 +106,8 @@ public:
     static void ConhecidosArquivoDefinir(const QString &Arquivo);  // tests point it elsewhere
     static QString ShellAspas(const QString &Nome);                // one POSIX shell argument
     static QByteArray Sha512Comando(const QString &CaminhoRemoto); // "sha512sum '<path>'", 8-bit
+    // The digest of the file's first Bytes bytes: "head -c N -- '<path>' | sha512sum".
+    static QByteArray Sha512PrefixoComando(const QString &CaminhoRemoto, qint64 Bytes);
 
 private:
     void PortaValidar() const;
@@ -114,7 +118,7 @@ private:
     _LIBSSH2_CHANNEL *CanalAbrir();
     QByteArray SaidaLer(_LIBSSH2_CHANNEL *Canal, qint64 &ByteCount);
     QByteArray CanalFechar(_LIBSSH2_CHANNEL *Canal, int &ExitCode);
-    _LIBSSH2_CHANNEL *EnvioAbrir(const QString &CaminhoDestino, qint64 Total);
+    _LIBSSH2_CHANNEL *EnvioAbrir(const QString &CaminhoDestino, qint64 Total, bool ManterParte);
     QString EnvioRecusa(const QString &CaminhoDestino, const QString &Detalhe) const;
     void EnvioEscrever(_LIBSSH2_CHANNEL *Canal, const QByteArray &Dados,
                        const QString &CaminhoDestino);
@@ -126,6 +130,7 @@ private:
     void ArquivoReceber(_LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &ArquivoNome,
                         qint64 Total, TSha512 *Resumo);
     void RecebimentoConferir(_LIBSSH2_CHANNEL *Canal, const QString &ArquivoNome);
+    static void LocalAbrir(QFile &Arquivo); // for a send; raises naming the file
     _LIBSSH2_SFTP *SftpAbrir(const QString &Etapa);
     _LIBSSH2_SFTP_HANDLE *SftpArquivoAbrir(_LIBSSH2_SFTP *Sftp, const QString &Caminho,
                                            qint64 Inicio);

@@ -40,8 +40,9 @@ private:
 };
 
 // Bytes kept queued for libssh2: it makes 30,000-byte packets of all it is given and keeps them
-// in flight, so this is what the link holds unanswered (well above 100 Mbit/s x 120 ms).
-constexpr qint64 FilaSftp = 16 << 20;
+// in flight as the channel's window allows (2 MiB from OpenSSH: well above 100 Mbit/s x 120 ms).
+// Each call walks every queued packet, so queuing much more than the window costs CPU for nothing.
+constexpr qint64 FilaSftp = 4 << 20;
 } // namespace
 
 LIBSSH2_SFTP *TLibSSH2::SftpAbrir(const QString &Etapa)
@@ -81,10 +82,7 @@ void TLibSSH2::SFTPSend(const QString &ArquivoNome, const QString &CaminhoDestin
 {
     const QString Etapa = QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino);
     QFile Arquivo(ArquivoNome);
-    if (!Arquivo.open(QIODevice::ReadOnly))
-        throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
-                            .arg(ArquivoNome, Arquivo.errorString()),
-                        TCausa::ArquivoAusente);
+    LocalAbrir(Arquivo);
     const qint64 Total = Arquivo.size();
     if (Inicio < 0 || Inicio > Total || !Arquivo.seek(Inicio))
         throw EOrvaErro(QStringLiteral("Não foi possível retomar o envio de \"%1\" do byte %2")
