@@ -28,13 +28,12 @@ namespace {
 
 const char BackupUso[] = "Uso: orvasuporte backup [--ini ARQUIVO] [--senhas-stdin] [--agendado]\n";
 
-// One run, with its own steps and history line.
-int BackupExecutar(const TLoginsSalvos &Logins, const QString &SenhaBD,
-                   const QString &SenhaServidor, int Tentativa)
+// One try, with its own steps and history line. Tries of one run share Execucao: a retry reuses
+// the dump and archive made, and its send goes on from what reached the server.
+int BackupExecutar(TExecucaoBackup &Execucao, TRelatoConsole &Relato, const TLoginsSalvos &Logins,
+                   const QString &SenhaBD, const QString &SenhaServidor, int Tentativa)
 {
-    TPerguntasAutomaticas Perguntas;
-    TRelatoConsole Relato(TTrabalhoBackup::EtapasQuantidade);
-    TExecucaoBackup Execucao(Perguntas, Relato);
+    Relato.Reiniciar();
     Execucao.TentativaDefinir(Tentativa);
     Relato.Escrever(
         QStringLiteral("Backup do banco %1 para %2").arg(Logins.BancoDados, Logins.ServidorBackup));
@@ -79,10 +78,13 @@ int Backup(bool SenhasEntrada, bool Agendado)
     QString SenhaBD, SenhaServidor;
     if (const int Codigo = SenhasObter(Logins, SenhasEntrada, SenhaBD, SenhaServidor))
         return Codigo;
+    TPerguntasAutomaticas Perguntas;
+    TRelatoConsole Relato(TTrabalhoBackup::EtapasQuantidade);
+    TExecucaoBackup Execucao(Perguntas, Relato);
     if (!Agendado)
-        return BackupExecutar(Logins, SenhaBD, SenhaServidor, 0);
+        return BackupExecutar(Execucao, Relato, Logins, SenhaBD, SenhaServidor, 0);
     return TentativasExecutar(Logins.BancoDados, Pausas, [&](int Tentativa) {
-        return BackupExecutar(Logins, SenhaBD, SenhaServidor, Tentativa);
+        return BackupExecutar(Execucao, Relato, Logins, SenhaBD, SenhaServidor, Tentativa);
     });
 }
 

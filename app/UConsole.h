@@ -32,6 +32,8 @@ class TRelatoConsole final : public TRelato
 {
 public:
     explicit TRelatoConsole(int Etapas) : fEtapas(Etapas) {}
+    // A new try counts its steps from the first again.
+    void Reiniciar() { fEtapa = 0; }
     void Etapa(const QString &Texto) override
     {
         TEstado::CancelamentoVerificar();

@@ -1,6 +1,11 @@
 // One measured operation per run, so scripts/bench-transfer can alternate it with OpenSSH's scp:
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar LOCAL REMOTO
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS receber REMOTO LOCAL
+//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar-sftp LOCAL REMOTO   (from byte 0)
+//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS enviar-parte LOCAL REMOTO   (SCP, what
+//   arrived kept)
+//   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS retomar LOCAL REMOTO   (SFTP from what
+//   REMOTO holds, once the server's digest of it equals ours of the file's first bytes; else 0)
 //   bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS prova LOCAL REMOTO   (send + digest +
 //   sha512sum) bench_transfer - - - - - resumo LOCAL
 // Prints "segundos=S cpu=C rss_kb=K algoritmos=CIFRA,MAC [pausa_ms=P] [sha512=H]".
@@ -11,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,6 +39,22 @@ long RssKb()
     return u.ru_maxrss;
 }
 
+// As TBackup proves a partial copy before going on from it.
+qint64 RetomadaInicio(TLibSSH2 &Ssh, const QString &Local, const QString &Remoto)
+{
+    const qint64 Tamanho = Ssh.SFTPTamanho(Remoto);
+    QFile Arquivo(Local);
+    if (Tamanho <= 0 || !Arquivo.open(QIODevice::ReadOnly) || Tamanho > Arquivo.size())
+        return 0;
+    TSha512 Prefixo;
+    Prefixo.Atualizar(Arquivo.read(Tamanho).constData(), Tamanho);
+    int Saida;
+    qint64 Bytes;
+    const QByteArray Servidor =
+        Ssh.Executar(TLibSSH2::Sha512PrefixoComando(Remoto, Tamanho), Saida, Bytes);
+    return Servidor.toLower().startsWith(Prefixo.Hex().toLower() + ' ') ? Tamanho : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -40,8 +62,9 @@ int main(int argc, char **argv)
     QCoreApplication App(argc, argv);
     const QStringList a = App.arguments();
     if (a.size() < 8) {
-        std::fprintf(stderr, "uso: bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS "
-                             "enviar|receber|prova|resumo A [B]\n");
+        std::fprintf(stderr,
+                     "uso: bench_transfer HOST PORTA USUARIO CHAVE CONHECIDOS "
+                     "enviar|enviar-parte|enviar-sftp|retomar|receber|prova|resumo A [B]\n");
         return 2;
     }
     const QString Modo = a[6];
@@ -76,8 +99,16 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         QByteArray Resumo;
+        qint64 Inicio = -1;
         if (Modo == QLatin1String("enviar")) {
             Ssh.SCPSend(a[7], a[8]);
+        } else if (Modo == QLatin1String("enviar-parte")) {
+            Ssh.SCPSend(a[7], a[8], nullptr, true);
+        } else if (Modo == QLatin1String("enviar-sftp")) {
+            Ssh.SFTPSend(a[7], a[8], 0);
+        } else if (Modo == QLatin1String("retomar")) {
+            Inicio = RetomadaInicio(Ssh, a[7], a[8]);
+            Ssh.SFTPSend(a[7], a[8], Inicio);
         } else if (Modo == QLatin1String("receber")) {
             Ssh.SCPGet(a[7], a[8]);
         } else if (Modo == QLatin1String("prova")) {
@@ -98,6 +129,8 @@ int main(int argc, char **argv)
         }
         std::printf("segundos=%.3f cpu=%.3f rss_kb=%ld algoritmos=%s", t.nsecsElapsed() / 1e9,
                     Cpu() - c0, RssKb(), qPrintable(Ssh.Algoritmos().replace(' ', ',')));
+        if (Inicio >= 0)
+            std::printf(" inicio=%lld", Inicio);
         if (Modo == QLatin1String("prova"))
             std::printf(" pausa_ms=%lld sha512=%s", Pausa, Resumo.constData());
         std::printf("\n");

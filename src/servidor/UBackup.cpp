@@ -4,6 +4,7 @@
 #include "UEstado.h"
 #include "UExecUtils.h"
 #include "UNomeArquivo.h"
+#include "USha512.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,17 @@ EOrvaErro NomeTrocado(const EOrvaErro &Erro, const QString &Provisorio, const QS
                      Erro.Causa());
 }
 
+// A send the link cut: what reached the server stays, and the next send goes on from it.
+EOrvaErro EnvioCortado(const EOrvaErro &Erro, const QString &Parcial, const QString &Final)
+{
+    const EOrvaErro Trocado = NomeTrocado(Erro, Parcial, Final);
+    return EOrvaErro(Trocado.Mensagem() +
+                         QStringLiteral("\nA parte já enviada ficou no servidor (%1): o próximo "
+                                        "envio continua dela em vez de começar do zero.")
+                             .arg(Parcial),
+                     Trocado.Causa());
+}
+
 // A failed send's error, saying what stays on the server.
 EOrvaErro EnvioFalha(const EOrvaErro &Erro, const QString &Parcial, const QString &Final,
                      bool Removida)
@@ -119,9 +131,8 @@ EOrvaErro EnvioFalha(const EOrvaErro &Erro, const QString &Parcial, const QStrin
     const EOrvaErro Trocado = NomeTrocado(Erro, Parcial, Final);
     const QString Sobra =
         Removida ? QStringLiteral("A cópia parcial no servidor foi apagada.")
-                 : QStringLiteral("A cópia parcial %1 pode ter ficado no servidor: ele mesmo a "
-                                  "apaga quando percebe que a conexão caiu, e o próximo envio a "
-                                  "substitui.")
+                 : QStringLiteral("A cópia parcial %1 pode ter ficado no servidor: o próximo "
+                                  "envio a confere e a substitui.")
                        .arg(Parcial);
     return EOrvaErro(Trocado.Mensagem() + QLatin1Char('\n') + Sobra, Trocado.Causa());
 }
@@ -229,16 +240,26 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
 {
     TLibSSH2 &Cliente = SSH();
     fSha512.clear();
+    fRetomadoDe = 0;
     const QString Parcial = ParcialCaminho(ArquivoNuvem);
     QByteArray Local;
     const std::unique_ptr<TTransferenciaRelato> Janela =
         fRelato.TransferenciaIniciar(EnvioTitulo(), QFileInfo(ArquivoNuvem).fileName());
     try {
         {
+            // The digest comes from the same reads that prove the prefix and feed the copy.
+            auto Resumo = std::make_unique<TSha512>();
+            fRetomadoDe = RetomadaInicio(ArquivoLocal, Parcial, Resumo);
             TBackupLibSSH2Progress Progresso(*Janela, fRelato);
             TProgressoRegistro Registro(Cliente, &Progresso);
-            // The digest comes from the same read that feeds the copy.
-            Cliente.SCPSend(ArquivoLocal, Parcial, &Local);
+            // SCP is the faster one where it can serve (scripts/bench-rede); only SFTP writes at
+            // an offset.
+            if (fRetomadoDe == 0) {
+                Cliente.SCPSend(ArquivoLocal, Parcial, &Local, true);
+            } else {
+                Cliente.SFTPSend(ArquivoLocal, Parcial, fRetomadoDe, Resumo.get());
+                Local = Resumo->Hex();
+            }
         }
         // The server reads the whole file again for its digest: say so while the window waits.
         Janela->Conferindo();
@@ -260,15 +281,58 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
                                 .arg(ArquivoNuvem)
                                 .arg(ExitCode));
     } catch (const EOrvaCancelado &) {
-        // A stop drops the link at once; the server's scp then fails and removes what it wrote.
+        // What reached the server stays for the next send to go on from.
         throw;
     } catch (const EOrvaErro &Erro) {
+        if (Erro.Causa() == TCausa::ConexaoPerdida)
+            throw EnvioCortado(Erro, Parcial, ArquivoNuvem);
         throw EnvioFalha(Erro, Parcial, ArquivoNuvem, ParcialRemover(Cliente, Parcial));
     } catch (...) {
         ParcialRemover(Cliente, Parcial);
         throw;
     }
     fSha512 = Local.toLower();
+}
+
+// A partial copy counts only as far as the server's digest of its first bytes equals ours of
+// the local file's: a name that is no plain file, one longer than the local file, or a prefix
+// that differs (another packing, a damaged disk, a size that lied) starts the send from 0.
+// Above 0, Resumo holds the digest of those bytes, to go on with.
+qint64 TBackup::RetomadaInicio(const QString &ArquivoLocal, const QString &Parcial,
+                               std::unique_ptr<TSha512> &Resumo)
+{
+    TLibSSH2 &Cliente = SSH();
+    qint64 Tamanho = -1;
+    try {
+        Tamanho = Cliente.SFTPTamanho(Parcial);
+    } catch (const EOrvaErro &Erro) {
+        // A server without SFTP still takes a send from the start by SCP.
+        if (Erro.Causa() == TCausa::ConexaoPerdida)
+            throw;
+    }
+    if (Tamanho <= 0 || Tamanho > QFileInfo(ArquivoLocal).size())
+        return 0;
+    fRelato.Situacao(QStringLiteral("Conferindo a parte do arquivo que já está na nuvem"));
+    QFile Arquivo(ArquivoLocal);
+    if (!Arquivo.open(QIODevice::ReadOnly))
+        return 0; // the send itself says why
+    constexpr qint64 Bloco = 1 << 20;
+    const std::unique_ptr<char[]> Buffer(new char[Bloco]);
+    for (qint64 Lido = 0; Lido < Tamanho;) {
+        const qint64 n = Arquivo.read(Buffer.get(), qMin(Bloco, Tamanho - Lido));
+        if (n <= 0)
+            return 0;
+        Resumo->Atualizar(Buffer.get(), n);
+        Lido += n;
+        TEstado::CancelamentoVerificar();
+    }
+    int ExitCode = 0;
+    qint64 ByteCount = 0;
+    const QByteArray Saida =
+        Cliente.Executar(TLibSSH2::Sha512PrefixoComando(Parcial, Tamanho), ExitCode, ByteCount);
+    if (ExitCode == 0 && Saida.toLower().startsWith(Resumo->ParcialHex().toLower() + ' '))
+        return Tamanho;
+    return 0;
 }
 
 QString TBackup::Download(const QString &OrigemNuvem, const QString &DestinoLocal)

@@ -70,10 +70,13 @@ public:
     void Realizar();
     // Sends ArquivoLocal to ArquivoNuvem and proves the copy with the server's sha512sum. The
     // copy travels under ParcialCaminho(ArquivoNuvem) and takes the final name, with one rename
-    // on the server, only once proven: a file already there stays intact until then. A failed
-    // send removes its partial copy while the link allows, and its message says whether it did;
-    // when the link is gone (or we are stopped or killed) the server's scp removes it itself.
+    // on the server, only once proven: a file already there stays intact until then. A send the
+    // link cut (or a stop) leaves that partial copy, and the next send of the same file goes on
+    // from it once the server's digest of its bytes equals ours of the file's first bytes;
+    // another failure removes it while the link allows, and its message says whether it did.
     void Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem);
+    // Where the last Realizar went on from: the bytes of its partial copy proven and kept.
+    qint64 RetomadoDe() const { return fRetomadoDe; }
     // Fetches OrigemNuvem into DestinoLocal, proven by the server's sha512sum of the same file,
     // and returns the path written. The copy is made under a temporary name beside it and
     // renamed when proven; nothing already on disk is replaced or removed: when DestinoLocal is
@@ -110,10 +113,13 @@ public:
 
 private:
     TLibSSH2 &SSH();
+    qint64 RetomadaInicio(const QString &ArquivoLocal, const QString &Parcial,
+                          std::unique_ptr<TSha512> &Resumo);
 
     TPerguntas &fPerguntas;
     TRelato &fRelato;
     std::unique_ptr<TLibSSH2> fSSH;
     QString fArquivoCompactado;
     QByteArray fSha512;
+    qint64 fRetomadoDe = 0;
 };

@@ -74,6 +74,13 @@ QByteArray TLibSSH2::Sha512Comando(const QString &CaminhoRemoto)
     return (QStringLiteral("sha512sum ") + ShellAspas(CaminhoRemoto)).toUtf8();
 }
 
+QByteArray TLibSSH2::Sha512PrefixoComando(const QString &CaminhoRemoto, qint64 Bytes)
+{
+    return (QStringLiteral("head -c %1 -- ").arg(Bytes) + ShellAspas(CaminhoRemoto) +
+            QStringLiteral(" | sha512sum"))
+        .toUtf8();
+}
+
 QString TLibSSH2::ErroUltimo() const
 {
     char *Mensagem = nullptr;

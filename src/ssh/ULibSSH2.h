@@ -14,6 +14,8 @@
 
 struct _LIBSSH2_SESSION;
 struct _LIBSSH2_CHANNEL;
+struct _LIBSSH2_SFTP;
+struct _LIBSSH2_SFTP_HANDLE;
 class QFile;
 class TBlocosFila;
 class TEspera;
@@ -63,12 +65,24 @@ public:
     QByteArray Executar(const QByteArray &Comando, int &ExitCode, qint64 &ByteCount);
 
     // Streams the file; when asked, its SHA-512 (128 upper-case hex digits) from the same read.
+    // A failed copy leaves nothing on the server; with ManterParte it leaves what arrived under
+    // CaminhoDestino, for SFTPSend to go on from.
     void SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino,
-                 QByteArray *Sha512Hex = nullptr);
+                 QByteArray *Sha512Hex = nullptr, bool ManterParte = false);
     // A remote file that ends early is an error; the partial local file is removed. When asked,
     // the SHA-512 of what was received (128 upper-case hex digits), from the same pass.
     void SCPGet(const QString &ArquivoNome, const QString &DestinoNome,
                 QByteArray *Sha512Hex = nullptr);
+
+    // The size of the regular file Caminho (not followed through a link); -1 when nothing has
+    // that name, -2 when something else has it (a folder, a link).
+    qint64 SFTPTamanho(const QString &Caminho);
+    // Writes the file's bytes from Inicio on into CaminhoDestino at the same offsets, over SFTP:
+    // what reached the server stays there when the link drops. From 0 the remote file is made
+    // anew; from Inicio it must be there and is cut to Inicio first. Resumo, when given, is fed
+    // the bytes sent (from the same read).
+    void SFTPSend(const QString &ArquivoNome, const QString &CaminhoDestino, qint64 Inicio,
+                  TSha512 *Resumo = nullptr);
 
     void RegisterProgress(TLibSSH2Progress *Progress);
     void RemoveProgress(TLibSSH2Progress *Progress);
@@ -92,6 +106,8 @@ public:
     static void ConhecidosArquivoDefinir(const QString &Arquivo);  // tests point it elsewhere
     static QString ShellAspas(const QString &Nome);                // one POSIX shell argument
     static QByteArray Sha512Comando(const QString &CaminhoRemoto); // "sha512sum '<path>'", 8-bit
+    // The digest of the file's first Bytes bytes: "head -c N -- '<path>' | sha512sum".
+    static QByteArray Sha512PrefixoComando(const QString &CaminhoRemoto, qint64 Bytes);
 
 private:
     void PortaValidar() const;
@@ -102,7 +118,7 @@ private:
     _LIBSSH2_CHANNEL *CanalAbrir();
     QByteArray SaidaLer(_LIBSSH2_CHANNEL *Canal, qint64 &ByteCount);
     QByteArray CanalFechar(_LIBSSH2_CHANNEL *Canal, int &ExitCode);
-    _LIBSSH2_CHANNEL *EnvioAbrir(const QString &CaminhoDestino, qint64 Total);
+    _LIBSSH2_CHANNEL *EnvioAbrir(const QString &CaminhoDestino, qint64 Total, bool ManterParte);
     QString EnvioRecusa(const QString &CaminhoDestino, const QString &Detalhe) const;
     void EnvioEscrever(_LIBSSH2_CHANNEL *Canal, const QByteArray &Dados,
                        const QString &CaminhoDestino);
@@ -114,6 +130,14 @@ private:
     void ArquivoReceber(_LIBSSH2_CHANNEL *Canal, QFile &Arquivo, const QString &ArquivoNome,
                         qint64 Total, TSha512 *Resumo);
     void RecebimentoConferir(_LIBSSH2_CHANNEL *Canal, const QString &ArquivoNome);
+    static void LocalAbrir(QFile &Arquivo); // for a send; raises naming the file
+    _LIBSSH2_SFTP *SftpAbrir(const QString &Etapa);
+    _LIBSSH2_SFTP_HANDLE *SftpArquivoAbrir(_LIBSSH2_SFTP *Sftp, const QString &Caminho,
+                                           qint64 Inicio);
+    void SftpEscrever(_LIBSSH2_SFTP *Sftp, _LIBSSH2_SFTP_HANDLE *Destino, QFile &Arquivo,
+                      const QString &CaminhoDestino, TBlocosFila &Blocos);
+    [[noreturn]] void SftpFalha(_LIBSSH2_SFTP *Sftp, const QString &Caminho, qint64 Enviado,
+                                qint64 Total);
     void ProgressoNotificar(qint64 Value, qint64 MaxValue, bool Forcar);
     QString ErroUltimo() const;
     QString QuedaMensagem(const QString &Etapa) const;

@@ -21,17 +21,22 @@ TCausa GravacaoCausa(const QFile &Arquivo)
 }
 } // namespace
 
+void TLibSSH2::LocalAbrir(QFile &Arquivo)
+{
+    if (!Arquivo.open(QIODevice::ReadOnly))
+        throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
+                            .arg(Arquivo.fileName(), Arquivo.errorString()),
+                        TCausa::ArquivoAusente);
+}
+
 void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino,
-                       QByteArray *Sha512Hex)
+                       QByteArray *Sha512Hex, bool ManterParte)
 {
     SessaoExigir(QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino));
     QFile Arquivo(ArquivoNome);
-    if (!Arquivo.open(QIODevice::ReadOnly))
-        throw EOrvaErro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
-                            .arg(ArquivoNome, Arquivo.errorString()),
-                        TCausa::ArquivoAusente);
+    LocalAbrir(Arquivo);
     const qint64 Total = Arquivo.size();
-    TCanal Canal(EnvioAbrir(CaminhoDestino, Total), *fEspera);
+    TCanal Canal(EnvioAbrir(CaminhoDestino, Total, ManterParte), *fEspera);
 
     std::unique_ptr<TSha512> Resumo(Sha512Hex ? new TSha512 : nullptr);
     TBlocosFila Blocos(Resumo ? TBlocosFila::TConsumidor([&Resumo](const char *d, qint64 n) {
@@ -67,9 +72,11 @@ void TLibSSH2::SCPSend(const QString &ArquivoNome, const QString &CaminhoDestino
 // The server's scp writes into a fresh file of its own (mktemp) in the target's folder, and the
 // target takes its name only once scp took the whole file. Whenever scp fails (the link closed,
 // this program stopped or killed, a write refused) the server itself removes that file: an old
-// attempt that notices its dead link late never touches a newer one. A refused channel ends the
-// session: libssh2 may be left mid-request.
-LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Total)
+// attempt that notices its dead link late never touches a newer one. With ManterParte scp writes
+// the target itself, made anew (whatever had the name goes first, a link too), and what arrived
+// stays when it fails: a later send goes on from it. A refused channel ends the session:
+// libssh2 may be left mid-request.
+LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Total, bool ManterParte)
 {
     const QString Etapa = QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino);
     QString Pasta = CaminhoDestino.left(CaminhoDestino.lastIndexOf(QLatin1Char('/')) + 1);
@@ -78,11 +85,16 @@ LIBSSH2_CHANNEL *TLibSSH2::EnvioAbrir(const QString &CaminhoDestino, qint64 Tota
     // mktemp makes the file 0600; scp would have made it with the mode sent, less the umask.
     const QString Modo = QString::number(fArquivoPermissao & 0777, 8);
     const QByteArray Comando =
-        (QStringLiteral("u=$(mktemp ") + ShellAspas(Pasta + QStringLiteral(".orv-envio-XXXXXX")) +
-         QStringLiteral(") && { scp -t -- \"$u\" && chmod \"$(printf %o $((0") + Modo +
-         QStringLiteral(" & ~0$(umask))))\" \"$u\" && mv -f -- \"$u\" ") +
-         ShellAspas(CaminhoDestino) + QStringLiteral(" || { rm -f -- \"$u\"; exit 1; }; }"))
-            .toUtf8();
+        ManterParte
+            ? (QStringLiteral("rm -f -- ") + ShellAspas(CaminhoDestino) +
+               QStringLiteral(" && exec scp -t -- ") + ShellAspas(CaminhoDestino))
+                  .toUtf8()
+            : (QStringLiteral("u=$(mktemp ") +
+               ShellAspas(Pasta + QStringLiteral(".orv-envio-XXXXXX")) +
+               QStringLiteral(") && { scp -t -- \"$u\" && chmod \"$(printf %o $((0") + Modo +
+               QStringLiteral(" & ~0$(umask))))\" \"$u\" && mv -f -- \"$u\" ") +
+               ShellAspas(CaminhoDestino) + QStringLiteral(" || { rm -f -- \"$u\"; exit 1; }; }"))
+                  .toUtf8();
     try {
         LIBSSH2_CHANNEL *c =
             fEspera->Repetir([this] { return libssh2_channel_open_session(fSession); });

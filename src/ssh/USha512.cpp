@@ -36,6 +36,14 @@ QByteArray TSha512::Hex()
     return QByteArray(reinterpret_cast<const char *>(Resumo), int(Tamanho)).toHex().toUpper();
 }
 
+QByteArray TSha512::ParcialHex() const
+{
+    TSha512 Copia;
+    if (EVP_MD_CTX_copy_ex(Copia.fCtx, fCtx) != 1)
+        throw EOrvaErro(QStringLiteral("Não foi possível calcular o SHA-512."));
+    return Copia.Hex();
+}
+
 QByteArray TSha512::ArquivoHex(const QString &ArquivoNome)
 {
     QFile Arquivo(ArquivoNome);

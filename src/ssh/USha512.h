@@ -16,6 +16,8 @@ public:
 
     void Atualizar(const char *Dados, qint64 Tamanho);
     QByteArray Hex(); // 128 upper-case hex digits; ends the digest
+    // The digest of what was fed so far, as Hex() gives it; feeding may go on.
+    QByteArray ParcialHex() const;
 
     // Digest of a whole file read in large blocks; raises EOrvaErro when it cannot be read.
     static QByteArray ArquivoHex(const QString &ArquivoNome);

@@ -13,6 +13,7 @@
 #include "UProxyTeste.h"
 #include "URestauro.h"
 #include "USSHDTeste.h"
+#include "USha512.h"
 #include "UTesteBase.h"
 
 #include <QCryptographicHash>
@@ -588,6 +589,44 @@ private Q_SLOTS:
         QFile::remove(Remoto() + QLatin1Char('/') + Registros().last().Arquivo);
     }
 
+    // A scheduled run whose send the link cut tries again with the same archive, its send going
+    // on from what reached the server: the link, cut again at the same point, lets it through.
+    void agendadoRetomaEnvio()
+    {
+        ORVA_BD_PROGRAMAS_EXIGIR();
+        const QString Grande = fDir.filePath(QStringLiteral("extras/retomada.bin"));
+        constexpr qint64 Tamanho = 8 << 20;
+        TesteGravar(Grande, TesteAleatorio(Tamanho));
+        const auto Apagar = qScopeGuard([&] { QFile::remove(Grande); });
+        TProxyTeste Proxy(TSSHDTeste::Porta(), {TProxyTeste::TModo::Cortar, Tamanho * 7 / 10,
+                                                TProxyTeste::TSentido::Ida, 4 << 20, 0});
+        TesteGravar(
+            fIni, TesteLer(fIni)
+                          .replace("ArquivosExtras=" + fArquivo.toUtf8(),
+                                   "ArquivosExtras=" + fArquivo.toUtf8() + ';' + Grande.toUtf8())
+                          .replace("ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
+                                   "ServidorBackupPorta=" + QByteArray::number(Proxy.Porta())) +
+                      "PausasTentativas=0\n");
+        const TSaida r = Rodar({QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
+                                QStringLiteral("--senhas-stdin"), QStringLiteral("--agendado")},
+                               SenhasCertas());
+        QVERIFY2(r.Codigo == 0, qPrintable(r.Erro));
+        QVERIFY2(r.Erro.contains(QStringLiteral("(tentativa 1 de 2)")), qPrintable(r.Erro));
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 2);
+        QCOMPARE(Lista.at(0).Resultado, QStringLiteral("falhou"));
+        QCOMPARE(Lista.at(1).Resultado, QStringLiteral("comprovado"));
+        // One dump and one archive for both tries.
+        QCOMPARE(Lista.at(1).Arquivo, Lista.at(0).Arquivo);
+        const QString NoRemoto = Remoto() + QLatin1Char('/') + Lista.at(1).Arquivo;
+        const auto Remover = qScopeGuard([&] { QFile::remove(NoRemoto); });
+        QCOMPARE(TSha512::ArquivoHex(NoRemoto).toLower(), Lista.at(1).Sha512.toLatin1());
+        // The second try moved the rest, not the whole archive again.
+        QVERIFY2(Proxy.BytesIda() < Lista.at(1).Tamanho * 13 / 10,
+                 qPrintable(QString::number(Proxy.BytesIda())));
+        QVERIFY(Itens(Remoto()).filter(QStringLiteral(".orv-parcial")).isEmpty());
+    }
+
     // SIGTERM while a scheduled run waits to try again: it ends at once, stopped (130), with no
     // try after it.
     void agendadoParadoNaPausa()
@@ -852,9 +891,9 @@ private Q_SLOTS:
     }
 
     // SIGKILL at each step of a backup, with its tool running: the tool dies with the program,
-    // the server's partial copy goes, and the next start of the program removes what the dead
-    // run left in its private folder (the option file with the password, partial dump, 7-Zip's
-    // work folder); finished dumps and archives stay, as after any run.
+    // the server keeps only the part sent under its hidden name, and the next start of the program
+    // removes what the dead run left in its private folder (the option file with the password,
+    // partial dump, 7-Zip's work folder); finished dumps and archives stay, as after any run.
     void morteEmCadaEtapa_data()
     {
         QTest::addColumn<QByteArray>("Etapa");
@@ -901,7 +940,7 @@ private Q_SLOTS:
         QVERIFY2(Aguardar(Processo, Saida, Etapa), Saida.constData());
         if (Etapa.contains("[4/4]"))
             QTRY_VERIFY_WITH_TIMEOUT(
-                !Itens(Remoto()).filter(QStringLiteral(".orv-envio-")).isEmpty(), 30000);
+                !Itens(Remoto()).filter(QStringLiteral(".orv-parcial")).isEmpty(), 30000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(!Processos(fDados).isEmpty(), 30000);
         Sinalizar(Processo, true);
@@ -910,7 +949,16 @@ private Q_SLOTS:
         QVERIFY(Trava.state() == QProcess::NotRunning || Trava.waitForFinished());
 
         QTRY_COMPARE_WITH_TIMEOUT(Processos(fDir.path()), QStringList(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(Itens(Remoto()), NoServidor, 10000);
+        // The part sent stays under its hidden name, for the next send of that archive to go
+        // on from; never under the final name.
+        QStringList Ficaram = Itens(Remoto());
+        for (const QString &Antigo : NoServidor)
+            Ficaram.removeOne(Antigo);
+        QCOMPARE(Ficaram.filter(QStringLiteral(".orv-parcial")).size(),
+                 Etapa.contains("[4/4]") ? 1 : 0);
+        for (const QString &Parcial : Ficaram.filter(QStringLiteral(".orv-parcial")))
+            QVERIFY(QFile::remove(Remoto() + QLatin1Char('/') + Parcial));
+        QCOMPARE(Itens(Remoto()), NoServidor);
         const QString Execucoes = fDados + QStringLiteral("/execucoes");
         QVERIFY(!Itens(Execucoes).filter(QStringLiteral(".orv-exec-")).isEmpty());
 

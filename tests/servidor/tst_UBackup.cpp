@@ -3,6 +3,7 @@
 #include "UEstado.h"
 #include "UProxyTeste.h"
 #include "USSHDTeste.h"
+#include "USha512.h"
 #include "UTesteBase.h"
 
 #include <QDir>
@@ -17,6 +18,12 @@ namespace {
 TBackupUsuario Conta(int Porta = TSSHDTeste::Porta(), const QString &Senha = TSSHDTeste::Senha())
 {
     return TBackupUsuario(TSSHDTeste::Host(), QString::number(Porta), TSSHDTeste::Usuario(), Senha);
+}
+
+// Where a copy to ./backup/Nome travels, on the server's disk.
+QString Parcial(const QString &Nome)
+{
+    return TSSHDTeste::Home() + QStringLiteral("/backup/.") + Nome + QStringLiteral(".orv-parcial");
 }
 
 const QString ErroProva =
@@ -234,8 +241,8 @@ private Q_SLOTS:
         QFile::remove(NoServidor);
     }
 
-    // A send cut by the link or stopped half-way leaves no partial copy on the server: with the
-    // link gone ours cannot remove it, the server's scp does (and the message says which).
+    // A send cut by the link or stopped half-way leaves the part that arrived under the hidden
+    // name, never under the final one, and the message says the next send goes on from it.
     void envioInterrompido_data()
     {
         QTest::addColumn<bool>("Parar");
@@ -259,8 +266,7 @@ private Q_SLOTS:
             Opcoes = {TProxyTeste::TModo::Cortar, 3 * MiB, TProxyTeste::TSentido::Ida, 0, 0};
         }
         TProxyTeste Proxy(TSSHDTeste::Porta(), Opcoes);
-        const QString Pasta = TSSHDTeste::Home() + QStringLiteral("/backup");
-        const QStringList Antes = QDir(Pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QString Final = TSSHDTeste::Home() + QStringLiteral("/backup/interrompido.bin");
         QString Erro;
         {
             TBackup Backup(fPerguntas, fRelato);
@@ -273,14 +279,125 @@ private Q_SLOTS:
             QCOMPARE(Erro, QStringLiteral("<cancelado>"));
         } else {
             QVERIFY2(Erro.contains(QStringLiteral("Verifique a conexão")) &&
-                         Erro.endsWith(QStringLiteral("A cópia parcial "
-                                                      "./backup/.interrompido.bin.orv-parcial "
-                                                      "pode ter ficado no servidor: ele mesmo a "
-                                                      "apaga quando percebe que a conexão caiu, "
-                                                      "e o próximo envio a substitui.")),
+                         Erro.endsWith(QStringLiteral("A parte já enviada ficou no servidor "
+                                                      "(./backup/.interrompido.bin.orv-parcial): "
+                                                      "o próximo envio continua dela em vez de "
+                                                      "começar do zero.")),
                      qPrintable(Erro));
+            QVERIFY(QFileInfo(Parcial(QStringLiteral("interrompido.bin"))).size() > 0);
         }
-        QTRY_COMPARE(QDir(Pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name), Antes);
+        QVERIFY(!QFile::exists(Final));
+        QFile::remove(Parcial(QStringLiteral("interrompido.bin")));
+    }
+
+    // A send cut at several points goes on from what reached the server: the partial copy's
+    // bytes are kept, only the rest travels (counted by a second proxy), and the whole is
+    // proven. A partial copy of another archive is never touched.
+    void envioRetomado_data()
+    {
+        QTest::addColumn<qint64>("Corte"); // bytes client to server before the link is cut
+        QTest::newRow("na abertura") << qint64(12 * 1024);
+        QTest::newRow("no começo") << qint64(600 * 1024);
+        QTest::newRow("no meio") << qint64(4 << 20);
+        QTest::newRow("perto do fim") << qint64(7 << 20);
+    }
+    void envioRetomado()
+    {
+        QFETCH(qint64, Corte);
+        const qint64 Total = (8 << 20) + 77;
+        const QString Nome = QStringLiteral("retomado.bin");
+        const QString Local = fDir.filePath(Nome);
+        TesteGravar(Local, TesteAleatorio(Total));
+        TSSHDTeste::Gravar(QStringLiteral("backup/.outro.bin.orv-parcial"), "de outro arquivo");
+        TBackup Backup(fPerguntas, fRelato);
+        {
+            TProxyTeste Corta(TSSHDTeste::Porta(), {TProxyTeste::TModo::Cortar, Corte,
+                                                    TProxyTeste::TSentido::Ida, 0, 0});
+            // A cut during the login leaves nothing to go on from.
+            if (!TesteErro([&] { Backup.Login(Conta(Corta.Porta())); }).isEmpty())
+                QSKIP("o corte caiu antes do login");
+            QVERIFY(!TesteErro([&] {
+                         Backup.Realizar(Local, QStringLiteral("./backup/") + Nome);
+                     }).isEmpty());
+        }
+        // The server's side writes what it read after the cut: wait until it stops growing.
+        qint64 Ficou = -1;
+        for (qint64 Antes = -2; Ficou != Antes; QTest::qWait(300)) {
+            Antes = Ficou;
+            Ficou = QFileInfo::exists(Parcial(Nome)) ? QFileInfo(Parcial(Nome)).size() : 0;
+        }
+        QVERIFY2(Ficou < Total, qPrintable(QString::number(Ficou)));
+        // The server's side loses at most what its channel window held (2 MiB) at the cut.
+        if (Corte >= (4 << 20))
+            QVERIFY2(Ficou > 0, qPrintable(QString::number(Ficou)));
+
+        TProxyTeste Conta2(TSSHDTeste::Porta());
+        Backup.Login(Conta(Conta2.Porta()));
+        const qint64 Login = Conta2.BytesIda();
+        Backup.Realizar(Local, QStringLiteral("./backup/") + Nome);
+        const qint64 Movidos = Conta2.BytesIda() - Login;
+        QCOMPARE(Backup.RetomadoDe(), Ficou);
+        // The rest, plus SFTP's and SSH's own bytes (a few percent) and the commands.
+        QVERIFY2(
+            Movidos >= Total - Ficou && Movidos <= (Total - Ficou) * 105 / 100 + 64 * 1024,
+            qPrintable(
+                QStringLiteral("%1 de %2, retomado de %3").arg(Movidos).arg(Total).arg(Ficou)));
+        const QString Remoto = TSSHDTeste::Home() + QStringLiteral("/backup/") + Nome;
+        QCOMPARE(TesteLer(Remoto), TesteLer(Local));
+        QCOMPARE(Backup.Sha512(), TSha512::ArquivoHex(Local).toLower());
+        QVERIFY(!QFile::exists(Parcial(Nome)));
+        QCOMPARE(TesteLer(Parcial(QStringLiteral("outro.bin"))), QByteArray("de outro arquivo"));
+        QFile::remove(Remoto);
+        QFile::remove(Parcial(QStringLiteral("outro.bin")));
+    }
+
+    // What sits under the hidden name is trusted only as far as the server's digest proves it:
+    // anything else is sent again from the start, and nothing is written through a link.
+    void parcialRecusada_data()
+    {
+        QTest::addColumn<QString>("Forma");
+        QTest::newRow("prefixo alterado") << QStringLiteral("alterado");
+        QTest::newRow("maior que o local") << QStringLiteral("maior");
+        QTest::newRow("vazia") << QStringLiteral("vazia");
+        QTest::newRow("link para outro arquivo") << QStringLiteral("link");
+    }
+    void parcialRecusada()
+    {
+        QFETCH(QString, Forma);
+        const qint64 Total = (2 << 20) + 5;
+        const QString Nome = QStringLiteral("recusada.bin");
+        const QString Local = fDir.filePath(Nome);
+        const QByteArray Conteudo = TesteAleatorio(Total);
+        TesteGravar(Local, Conteudo);
+        const QString Alvo = TSSHDTeste::Home() + QStringLiteral("/alvo.bin");
+        if (Forma == QLatin1String("alterado")) {
+            QByteArray Prefixo = Conteudo.left(Total / 2);
+            Prefixo[1000] = char(Prefixo[1000] ^ 1);
+            TSSHDTeste::Gravar(QStringLiteral("backup/.recusada.bin.orv-parcial"), Prefixo);
+        } else if (Forma == QLatin1String("maior")) {
+            TSSHDTeste::Gravar(QStringLiteral("backup/.recusada.bin.orv-parcial"),
+                               Conteudo + "mais");
+        } else if (Forma == QLatin1String("vazia")) {
+            TSSHDTeste::Gravar(QStringLiteral("backup/.recusada.bin.orv-parcial"), QByteArray());
+        } else {
+            // A link whose target holds the very prefix: still never followed.
+            TSSHDTeste::Gravar(QStringLiteral("alvo.bin"), Conteudo.left(Total / 2));
+            QVERIFY(QFile::link(Alvo, Parcial(Nome)));
+        }
+        TProxyTeste Contador(TSSHDTeste::Porta());
+        TBackup Backup(fPerguntas, fRelato);
+        Backup.Login(Conta(Contador.Porta()));
+        const qint64 Login = Contador.BytesIda();
+        Backup.Realizar(Local, QStringLiteral("./backup/") + Nome);
+        QCOMPARE(Backup.RetomadoDe(), qint64(0));
+        QVERIFY(Contador.BytesIda() - Login >= Total);
+        const QString Remoto = TSSHDTeste::Home() + QStringLiteral("/backup/") + Nome;
+        QCOMPARE(TesteLer(Remoto), Conteudo);
+        QVERIFY(!QFileInfo(Remoto).isSymLink());
+        if (Forma == QLatin1String("link"))
+            QCOMPARE(TesteLer(Alvo), Conteudo.left(Total / 2));
+        QFile::remove(Remoto);
+        QFile::remove(Alvo);
     }
 
     // The server unknown to an empty known-hosts file, its key refused: no login, nothing kept.

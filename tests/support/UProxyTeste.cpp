@@ -57,6 +57,16 @@ void TProxyTeste::Cortar()
     Comando("cortar");
 }
 
+qint64 TProxyTeste::BytesIda()
+{
+    fProcesso.write("contar\n");
+    fProcesso.waitForBytesWritten();
+    const QByteArray Linha = LinhaLer();
+    if (LinhaLer() != "ok" || !Linha.startsWith("ida="))
+        qFatal("o proxy de teste não contou: \"%s\"", Linha.constData());
+    return Linha.mid(4, Linha.indexOf(' ') - 4).toLongLong();
+}
+
 QByteArray TProxyTeste::LinhaLer()
 {
     while (!fProcesso.canReadLine())

@@ -46,6 +46,8 @@ public:
     void Parar();
     void Seguir();
     void Cortar(); // open connections only
+    // Bytes forwarded client to server by every connection so far.
+    qint64 BytesIda();
     // Closes the proxy's input, which ends it and its connections; true when it ended so, by
     // itself and cleanly (it is killed otherwise). The destructor does it too.
     bool Encerrar();

@@ -492,7 +492,7 @@ private Q_SLOTS:
         }
         QCOMPARE(TesteLer(Remoto), Bom);
 
-        // As a cut leaves it when the server's scp outlives the link.
+        // A part a cut left of an earlier packing: its bytes differ, the send starts again.
         TSSHDTeste::Gravar(QStringLiteral("dados/temp/.temp.7z.orv-parcial"), "resto");
         fRelato = TRelatoTeste();
         QCOMPARE(TesteErro([&] {
