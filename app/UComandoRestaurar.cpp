@@ -67,7 +67,7 @@ int Restaurar(bool SenhasEntrada, bool CodigoEntrada, QString Arquivo, const QSt
                             .arg(Arquivo));
     }
     Relato.Escrever(QStringLiteral("Restauração de %1 de %2 no banco %3")
-                        .arg(Arquivo, Logins.ServidorBackup, Destino));
+                        .arg(Arquivo, Origem.isEmpty() ? Logins.ServidorBackup : Origem, Destino));
     TRestauro Restauro(Perguntas, Relato);
     Restauro.CodigoDefinir(CodigoRecuperacao);
     Restauro.OrigemDefinir(Origem);
