@@ -144,6 +144,45 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Remoto() + QLatin1Char('/') + Arquivo));
     }
 
+    // The restore fetches from the first server of the list that holds the archive: a stopped
+    // one before it is passed over, and the database comes back equal.
+    void restauroDoSegundo()
+    {
+        TEstado::Redefinir();
+        QFile::remove(THistorico::Arquivo());
+        TesteGravar(TConfiguracao::Arquivo(),
+                    QStringLiteral("[OrvaSuporte]\nServidorBackupChave=%1\n")
+                        .arg(TSSHDTeste::ChaveImpressaoDigital())
+                        .toUtf8());
+        TPerguntasTeste Perguntas;
+        TRelatoNulo Relato;
+        TExecucaoBackup Execucao(Perguntas, Relato);
+        const QString Segundo = Nome(TSSHDTeste::Porta());
+        QCOMPARE(TesteErro([&] {
+                     Execucao.Executar(fBanco->Login(fBD, QStringLiteral("Duas Nuvens")),
+                                       TBackupUsuario(Segundo, QStringLiteral("22"),
+                                                      TSSHDTeste::Usuario(), TSSHDTeste::Senha()),
+                                       {});
+                 }),
+                 QString());
+        const QString Arquivo = QFileInfo(Execucao.Trabalho().ArquivoNome()).fileName();
+        TSSHDExtra Parado;
+        Parado.Parar();
+        const QString Destino =
+            QStringLiteral("orva_restaurado_servidores_%1").arg(QCoreApplication::applicationPid());
+        const auto Remover = qScopeGuard([&] { fBanco->BancoRemover(Destino); });
+        TRestauro Restauro(Perguntas, Relato);
+        QCOMPARE(TesteErro([&] {
+                     Restauro.Executar(
+                         TBackupUsuario(Nome(Parado.Porta()) + QLatin1Char(';') + Segundo,
+                                        QStringLiteral("22"), TSSHDTeste::Usuario(),
+                                        TSSHDTeste::Senha()),
+                         Arquivo, fBanco->Login(), Destino);
+                 }),
+                 QString());
+        QCOMPARE(fBanco->Checksums(Destino), fBanco->Checksums(fBD));
+    }
+
     // The restore looks on every server: a stopped one is said, the others' backups listed
     // with the server that holds each.
     void restauroLista()
