@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // A list of backup servers: a run passes over a stopped one or one whose key is not the pinned
@@ -27,6 +28,12 @@ private:
     std::unique_ptr<TMariaDBTeste> fBanco;
     QString fBD;
     QString fConhecidos;
+    QStringList fAntes; // what the server's folder held before a test: the rest is removed
+
+    static QStringList NoServidor()
+    {
+        return QDir(Remoto()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     static QString Nome(int Porta) { return QStringLiteral("127.0.0.1:%1").arg(Porta); }
     static QString Remoto() { return TSSHDTeste::Home() + QStringLiteral("/backup"); }
@@ -47,6 +54,14 @@ private Q_SLOTS:
         fBanco = std::make_unique<TMariaDBTeste>();
         fBD = fBanco->BancoCriar(QStringLiteral("servidores"));
         fBanco->AdminExecutar(ClientesSql(), fBD);
+    }
+
+    void init() { fAntes = NoServidor(); }
+    void cleanup()
+    {
+        for (const QString &Item : NoServidor())
+            if (!fAntes.contains(Item))
+                QFile::remove(Remoto() + QLatin1Char('/') + Item);
     }
 
     void cleanupTestCase()
@@ -75,9 +90,6 @@ private Q_SLOTS:
         QFETCH(QString, PrimeiroLinha);
         TEstado::Redefinir();
         QFile::remove(THistorico::Arquivo());
-        QDir(Remoto()).removeRecursively();
-        QVERIFY(QDir().mkpath(Remoto()));
-        TSSHDTeste::Possuir(Remoto());
         const QByteArray ConhecidosAntes = TesteLer(fConhecidos);
 
         // The first server has a key of its own; pinned to the second's, it must be refused.
@@ -188,7 +200,6 @@ private Q_SLOTS:
     void restauroLista()
     {
         TEstado::Redefinir();
-        QDir(Remoto()).removeRecursively();
         const QString Backup = QStringLiteral("backup_duas_nuvens_2026-12-01_22-00-00.7z");
         TSSHDTeste::Gravar(QStringLiteral("backup/") + Backup, "7z");
         TSSHDExtra Parado;
@@ -212,9 +223,11 @@ private Q_SLOTS:
                          Avisos);
                  }),
                  QString());
-        QCOMPARE(Lista.size(), 1);
-        QCOMPARE(Lista.first().Nome, Backup);
-        QCOMPARE(Lista.first().Servidor, Segundo);
+        const auto Achado = std::find_if(Lista.cbegin(), Lista.cend(),
+                                         [&](const TBackupNuvem &b) { return b.Nome == Backup; });
+        QVERIFY(Achado != Lista.cend());
+        for (const TBackupNuvem &Item : Lista)
+            QCOMPARE(Item.Servidor, Segundo);
         QCOMPARE(Avisos.size(), 1);
         QVERIFY2(
             Avisos.first().startsWith(
