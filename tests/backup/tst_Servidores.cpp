@@ -30,6 +30,15 @@ private:
     QString fConhecidos;
     QStringList fAntes; // what the server's folder held before a test: the rest is removed
 
+    // One value: every server of the list pinned to the fixture's key.
+    static void ChaveDoTesteFixar()
+    {
+        TesteGravar(TConfiguracao::Arquivo(),
+                    QStringLiteral("[OrvaSuporte]\nServidorBackupChave=%1\n")
+                        .arg(TSSHDTeste::ChaveImpressaoDigital())
+                        .toUtf8());
+    }
+
     static QStringList NoServidor()
     {
         return QDir(Remoto()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -162,10 +171,7 @@ private Q_SLOTS:
     {
         TEstado::Redefinir();
         QFile::remove(THistorico::Arquivo());
-        TesteGravar(TConfiguracao::Arquivo(),
-                    QStringLiteral("[OrvaSuporte]\nServidorBackupChave=%1\n")
-                        .arg(TSSHDTeste::ChaveImpressaoDigital())
-                        .toUtf8());
+        ChaveDoTesteFixar();
         TPerguntasTeste Perguntas;
         TRelatoNulo Relato;
         TExecucaoBackup Execucao(Perguntas, Relato);
@@ -205,10 +211,7 @@ private Q_SLOTS:
         TSSHDExtra Parado;
         Parado.Parar();
         const QString Segundo = Nome(TSSHDTeste::Porta());
-        TesteGravar(TConfiguracao::Arquivo(),
-                    QStringLiteral("[OrvaSuporte]\nServidorBackupChave=%1\n")
-                        .arg(TSSHDTeste::ChaveImpressaoDigital())
-                        .toUtf8());
+        ChaveDoTesteFixar();
         TPerguntasTeste Perguntas;
         TRelatoNulo Relato;
         TBackup Conexao(Perguntas, Relato);
