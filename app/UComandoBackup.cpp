@@ -41,14 +41,17 @@ int BackupExecutar(TExecucaoBackup &Execucao, TRelatoConsole &Relato, const TLog
     const TRegistroBackup &r = Execucao.Registro();
     const QString Final = QStringLiteral("Backup comprovado: %1 (%2) em %3, SHA-512 %4")
                               .arg(Execucao.Trabalho().NuvemCaminho(), TTexto::Tamanho(r.Tamanho),
-                                   Logins.ServidorBackup, r.Sha512);
+                                   Execucao.Trabalho().Servidor(), r.Sha512);
     Relato.Escrever(Final);
     THistorico::LogEscrever(Final);
     const QString Limpeza = TRetencao::Resumo(Execucao.Trabalho().Limpeza());
     Relato.Escrever(Limpeza);
     THistorico::LogEscrever(Limpeza);
-    for (const QString &Aviso : Execucao.Trabalho().Avisos())
+    // Into the log too: a server passed over, or refused, must be seen after an unattended night.
+    for (const QString &Aviso : Execucao.Trabalho().Avisos()) {
         Relato.Escrever(QStringLiteral("Aviso: %1").arg(Aviso));
+        THistorico::LogEscrever(QStringLiteral("Aviso: %1").arg(Aviso));
+    }
     // Never into the log: the standard output of a run by hand is the one place it is shown.
     if (!Execucao.Trabalho().CodigoNovo().isEmpty()) {
         Relato.Escrever(QStringLiteral("Código de recuperação dos backups: %1\nAnote-o e "

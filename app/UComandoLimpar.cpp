@@ -13,8 +13,9 @@ namespace {
 
 const char LimparUso[] = "Uso: orvasuporte limpar [--ini ARQUIVO] [--senhas-stdin] [--simular]\n";
 
-// The newest archive of the company this computer proved, as the history has it.
-QString UltimoComprovado(const QString &Empresa)
+// The newest archive of the company this computer proved, as the history has it, and the
+// server of the list that holds it (empty: the only one, or a line from before the lists).
+std::optional<TRegistroBackup> UltimoComprovado(const QString &Empresa)
 {
     std::optional<TRegistroBackup> Ultimo;
     for (const TRegistroBackup &r : THistorico::Ler()) {
@@ -22,7 +23,17 @@ QString UltimoComprovado(const QString &Empresa)
         if (r.Valido() && Nome && Nome->Empresa == Empresa && (!Ultimo || r.Fim >= Ultimo->Fim))
             Ultimo = r;
     }
-    return Ultimo ? Ultimo->Arquivo : QString();
+    return Ultimo;
+}
+
+// The cleanup acts where the copy is: a server of the list that lacks it would refuse anyway.
+void Entrar(TBackup &Backup, const TBackupUsuario &Usuario, const QString &Servidor)
+{
+    const QList<TServidorAlvo> Alvos = TBackup::Servidores(Usuario);
+    for (const TServidorAlvo &Alvo : Alvos)
+        if (!Servidor.isEmpty() && Alvo.Nome.compare(Servidor, Qt::CaseInsensitive) == 0)
+            return Backup.Login(Usuario, Alvo);
+    Backup.Login(Usuario);
 }
 
 void Mostrar(TRelatoConsole &Relato, const TRetencaoPlano &Plano)
@@ -45,7 +56,8 @@ int Limpar(bool SenhasEntrada, bool Simular)
         }))
         return Codigo;
     const QString Empresa = TRestauro::EmpresaNome(Logins.Empresa);
-    const QString Enviado = UltimoComprovado(Empresa);
+    const std::optional<TRegistroBackup> Ultimo = UltimoComprovado(Empresa);
+    const QString Enviado = Ultimo ? Ultimo->Arquivo : QString();
     if (Enviado.isEmpty())
         throw EOrvaErro(QStringLiteral("Este computador não tem backup comprovado da empresa %1 "
                                        "no histórico: faça um backup antes de limpar os antigos.")
@@ -58,7 +70,7 @@ int Limpar(bool SenhasEntrada, bool Simular)
     TRelatoConsole Relato(1);
     TBackup Backup(Perguntas, Relato);
     Relato.Etapa(QStringLiteral("Fazendo login na nuvem"));
-    Backup.Login(Logins.Servidor(SenhaServidor));
+    Entrar(Backup, Logins.Servidor(SenhaServidor), Ultimo->Servidor);
     const TRetencaoPlano Plano = TRetencao::Aplicar(Backup.Cliente(), Enviado, Simular);
     Mostrar(Relato, Plano);
     if (!Plano.Recusa.isEmpty()) {
@@ -79,6 +91,7 @@ int Limpar(bool SenhasEntrada, bool Simular)
     Registro.Inicio = Registro.Fim = QDateTime::currentDateTime();
     Registro.Banco = Logins.BancoDados;
     Registro.Arquivo = Enviado;
+    Registro.Servidor = Ultimo->Servidor.isEmpty() ? QString() : Backup.Servidor();
     Registro.Resultado = QString::fromLatin1(TRegistroBackup::Limpeza);
     Registro.Removidos = Plano.Removidos;
     Registro.Liberado = Plano.Liberado;

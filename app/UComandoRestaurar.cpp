@@ -41,14 +41,17 @@ int Restaurar(bool SenhasEntrada, bool CodigoEntrada, QString Arquivo, const QSt
     TPerguntasAutomaticas Perguntas;
     TRelatoConsole Relato(TRestauro::EtapasQuantidade);
     const TBackupUsuario Servidor = Logins.Servidor(SenhaServidor);
+    QString Origem;
     if (Arquivo.isEmpty()) {
         // Only a backup this computer sent and proved is taken unasked: a name's date can lie.
         const QString Empresa = TRestauro::EmpresaNome(Logins.Empresa);
         TRelatoNulo Nulo;
         TBackup Backup(Perguntas, Nulo);
-        Backup.Login(Servidor);
-        const std::optional<TBackupNuvem> Escolhido =
-            TRestauro::ComprovadoMaisRecente(TRestauro::Listar(Backup), Empresa);
+        QStringList Avisos;
+        const std::optional<TBackupNuvem> Escolhido = TRestauro::ComprovadoMaisRecente(
+            TRestauro::ListarServidores(Backup, Servidor, Avisos), Empresa);
+        for (const QString &Aviso : std::as_const(Avisos))
+            Relato.Escrever(QStringLiteral("Aviso: %1").arg(Aviso));
         if (!Escolhido)
             throw EOrvaErro(QStringLiteral("Não há em ./backup/ no servidor %1 backup da empresa "
                                            "%2 que este computador tenha enviado e comprovado. "
@@ -56,6 +59,7 @@ int Restaurar(bool SenhasEntrada, bool CodigoEntrada, QString Arquivo, const QSt
                                            "NOME.")
                                 .arg(Logins.ServidorBackup, Logins.Empresa));
         Arquivo = Escolhido->Nome;
+        Origem = Escolhido->Servidor;
     } else if (!TRestauro::Comprovado(Arquivo)) {
         Relato.Escrever(QStringLiteral("Aviso: este computador não enviou o backup %1 (não está "
                                        "no histórico); ele será restaurado porque foi indicado "
@@ -63,9 +67,10 @@ int Restaurar(bool SenhasEntrada, bool CodigoEntrada, QString Arquivo, const QSt
                             .arg(Arquivo));
     }
     Relato.Escrever(QStringLiteral("Restauração de %1 de %2 no banco %3")
-                        .arg(Arquivo, Logins.ServidorBackup, Destino));
+                        .arg(Arquivo, Origem.isEmpty() ? Logins.ServidorBackup : Origem, Destino));
     TRestauro Restauro(Perguntas, Relato);
     Restauro.CodigoDefinir(CodigoRecuperacao);
+    Restauro.OrigemDefinir(Origem);
     Restauro.Executar(Servidor, Arquivo, Logins.BD(SenhaBD), Destino);
     const QString Final = Restauro.Relatorio();
     Relato.Escrever(Final);

@@ -13,6 +13,9 @@
 TExecucaoBackup::TExecucaoBackup(TPerguntas &Perguntas, TRelato &Relato)
     : fTrabalho(Perguntas, Relato)
 {
+    fTrabalho.ServidorFalhouDefinir([this](const TServidorFalha &Falha, const QDateTime &Inicio) {
+        ServidorRegistrar(Falha, Inicio);
+    });
 }
 
 QString TExecucaoBackup::TravaArquivo(const TBDUsuario &BD)
@@ -34,6 +37,11 @@ void TExecucaoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     fRegistro.Inicio = QDateTime::currentDateTime();
     fRegistro.Banco = BD.BD();
     fRegistro.Tentativa = fTentativa;
+    try {
+        fServidores = int(TBackup::Servidores(Servidor).size());
+    } catch (const EOrvaErro &) {
+        fServidores = 0; // the job refuses the list with its reason
+    }
     try {
         Trabalhar(BD, Servidor, Extras);
     } catch (const EOrvaCancelado &) {
@@ -88,12 +96,35 @@ void TExecucaoBackup::Registrar(const char *Resultado, const QString &Mensagem)
     fRegistro.Arquivo = QFileInfo(Arquivo).fileName();
     fRegistro.Tamanho = Arquivo.isEmpty() ? 0 : QFileInfo(Arquivo).size();
     fRegistro.Sha512 = QString::fromLatin1(fTrabalho.Sha512());
+    // Named only where a list could have sent it elsewhere: one server's lines stay as they were.
+    if (fServidores > 1)
+        fRegistro.Servidor = fTrabalho.Servidor();
     if (fRegistro.Valido() && fTrabalho.Limpeza().Recusa.isEmpty()) {
         fRegistro.Removidos = fTrabalho.Limpeza().Removidos;
         fRegistro.Liberado = fTrabalho.Limpeza().Liberado;
     }
     try {
         THistorico::Registrar(fRegistro);
+    } catch (const EOrvaErro &Erro) {
+        fHistoricoErro = Erro.Mensagem();
+    }
+}
+
+void TExecucaoBackup::ServidorRegistrar(const TServidorFalha &Falha, const QDateTime &Inicio)
+{
+    TRegistroBackup Linha = fRegistro;
+    Linha.Inicio = Inicio;
+    Linha.Fim = QDateTime::currentDateTime();
+    Linha.Resultado = QString::fromLatin1(TRegistroBackup::Falhou);
+    Linha.Mensagem = Falha.Recusado()
+                         ? QStringLiteral("RECUSADO POR SEGURANÇA: %1").arg(Falha.Mensagem)
+                         : Falha.Mensagem;
+    Linha.Servidor = Falha.Servidor;
+    const QString Arquivo = fTrabalho.ArquivoNome();
+    Linha.Arquivo = QFileInfo(Arquivo).fileName();
+    Linha.Tamanho = Arquivo.isEmpty() ? 0 : QFileInfo(Arquivo).size();
+    try {
+        THistorico::Registrar(Linha);
     } catch (const EOrvaErro &Erro) {
         fHistoricoErro = Erro.Mensagem();
     }

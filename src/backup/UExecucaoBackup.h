@@ -29,10 +29,13 @@ public:
 
 private:
     void Registrar(const char *Resultado, const QString &Mensagem);
+    // A line of its own for a server of the list passed over by this run.
+    void ServidorRegistrar(const TServidorFalha &Falha, const QDateTime &Inicio);
     void Trabalhar(const TBDUsuario &BD, const TBackupUsuario &Servidor, const QStringList &Extras);
 
     TTrabalhoBackup fTrabalho;
     TRegistroBackup fRegistro;
     QString fHistoricoErro;
     int fTentativa = 0;
+    int fServidores = 0; // how many servers the list of this run names
 };

@@ -80,6 +80,7 @@ void TLoginsSalvos::Conferir() const
                                    QStringLiteral("a porta do servidor de banco de dados"));
     TConfiguracao::InteiroConferir(QStringLiteral("ServidorBackupPorta"), ServidorBackupPorta, 1,
                                    65535, 22, QStringLiteral("a porta do servidor de backup"));
+    TBackup::Servidores(Servidor(QString()));
 }
 
 void TLoginsSalvos::Gravar(const QString &Destino) const

@@ -28,7 +28,8 @@ struct TLoginsSalvos
                             const QStringList &Extras);
     // The keys a run cannot do without that are empty.
     QStringList Faltando() const;
-    // Raises EOrvaErro naming the key and the value when a port is not a number from 1 to 65535.
+    // Raises EOrvaErro naming the key and the value when a port is not a number from 1 to 65535,
+    // or for a list of servers (and their keys) that cannot be used.
     void Conferir() const;
     // Into the settings file Destino, every other line kept; raises EOrvaErro, before writing
     // anything, for an extra file whose name the list cannot hold (a line break, ";", blanks at

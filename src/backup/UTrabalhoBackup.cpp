@@ -6,28 +6,12 @@
 #include "UErro.h"
 #include "UEstado.h"
 #include "UPercentual.h"
+#include "UServidores.h"
 #include "UTexto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-// "SHA256:" and 32 bytes in base64 as ssh-keygen prints them (no padding; a copied "=" is
-// forgiven, as the check on the link forgives it).
-bool ImpressaoDigitalValida(QString Texto)
-{
-    while (Texto.endsWith(QLatin1Char('=')))
-        Texto.chop(1);
-    if (!Texto.startsWith(QLatin1String("SHA256:")))
-        return false;
-    const QByteArray Base64 = Texto.mid(7).toLatin1();
-    const auto Lido = QByteArray::fromBase64Encoding(
-        Base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    return Texto.size() == 7 + 43 && Lido && Lido.decoded.size() == 32 &&
-           Lido.decoded.toBase64(QByteArray::OmitTrailingEquals) == Base64;
-}
-} // namespace
 
 TTrabalhoBackup::TTrabalhoBackup(TPerguntas &Perguntas, TRelato &Relato)
     : fPerguntas(Perguntas), fRelato(Relato)
@@ -60,11 +44,7 @@ void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     else
         ArquivoCriar(Backup, Extras);
 
-    fRelato.Etapa(QStringLiteral("Fazendo login na nuvem"));
-    Backup.Login(Servidor);
-
-    fRelato.Etapa(QStringLiteral("Enviando o backup para a nuvem"));
-    Enviar(Backup);
+    ServidoresEnviar(Backup, Servidor);
     Limpar(Backup);
 }
 
@@ -91,7 +71,9 @@ void TTrabalhoBackup::ConfiguracaoConferir()
     TBDProgramas::PastaConfigurada();
     TChaveBackup::Ligada();
     const QString Fixada = TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")).trimmed();
-    if (!Fixada.isEmpty() && !ImpressaoDigitalValida(Fixada))
+    // A map of keys per server is read with the list it names (Conferir).
+    if (!Fixada.isEmpty() && !TServidores::ChavesPorServidor(Fixada) &&
+        !TServidores::ImpressaoDigitalValida(Fixada))
         throw EOrvaErro(
             QStringLiteral("A configuração ServidorBackupChave=%1 em %2 não é uma "
                            "impressão digital SHA-256: escreva-a como o ssh-keygen -l "
@@ -105,7 +87,7 @@ void TTrabalhoBackup::Conferir(const TBDUsuario &BD, const TBackupUsuario &Servi
                                const QStringList &Extras)
 {
     ConfiguracaoConferir();
-    Servidor.PortaNumero();
+    TBackup::Servidores(Servidor);
     bool Ok = false;
     const int Porta = BD.Porta().trimmed().toInt(&Ok);
     if (!BD.Porta().trimmed().isEmpty() && (!Ok || Porta < 1 || Porta > 65535))

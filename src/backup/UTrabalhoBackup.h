@@ -7,8 +7,11 @@
 #include "URetencao.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The backup job: dump the database, show the dump, pack it with the extra files, log in to the
 // backup server, send the archive and prove the copy. It runs the same for the wizard's run page
@@ -45,8 +48,16 @@ public:
     // shown: whoever shows it calls TCodigoRecuperacao::MostradoMarcar. Empty otherwise.
     const QString &CodigoNovo() const { return fCodigoNovo; }
     // What the person must know about this run's encryption (no credential store, no maker's
-    // certificate), one sentence each.
-    const QStringList &Avisos() const { return fAvisos; }
+    // certificate), one sentence each; then every server of the list passed over, a refused key
+    // first and loudly.
+    QStringList Avisos() const { return fAvisos + fServidorAvisos; }
+    // The server of the list that holds the proven copy; empty until then.
+    const QString &Servidor() const { return fServidor; }
+    // Servers of the list passed over by this run, in order; empty with a single server.
+    const QList<TServidorFalha> &ServidorFalhas() const { return fServidorFalhas; }
+    // Called as each server of a list of several is passed over, with when its attempt began.
+    using TServidorFalhou = std::function<void(const TServidorFalha &, const QDateTime &)>;
+    void ServidorFalhouDefinir(TServidorFalhou Falhou) { fServidorFalhou = std::move(Falhou); }
 
     // The archive for a dump: ".sql" replaced by ".7z".
     static QString ArquivoCompactadoNome(const QString &Dump);
@@ -73,6 +84,10 @@ private:
     QString CifraPreparar(QByteArray &Selo);
     void ChaveGravar(const QByteArray &Selo);
     void Enviar(TBackup &Backup);
+    // UTrabalhoServidores.cpp: logs in, sends and proves on the first server of the list that
+    // can hold the copy; raises when none can.
+    void ServidoresEnviar(TBackup &Backup, const TBackupUsuario &Servidor);
+    void ServidorAvisar();
 
     TPerguntas &fPerguntas;
     TRelato &fRelato;
@@ -86,4 +101,8 @@ private:
     QString fChaveNome;
     QString fCodigoNovo;
     QStringList fAvisos;
+    QString fServidor;
+    QList<TServidorFalha> fServidorFalhas;
+    QStringList fServidorAvisos;
+    TServidorFalhou fServidorFalhou;
 };

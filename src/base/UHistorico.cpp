@@ -82,6 +82,8 @@ QByteArray TRegistroBackup::Json() const
     Objeto.insert(QStringLiteral("mensagem"), Mensagem);
     if (Tentativa > 0)
         Objeto.insert(QStringLiteral("tentativa"), Tentativa);
+    if (!Servidor.isEmpty())
+        Objeto.insert(QStringLiteral("servidor"), Servidor);
     if (Removidos >= 0) {
         Objeto.insert(QStringLiteral("removidos"), Removidos);
         Objeto.insert(QStringLiteral("liberado"), QJsonValue(Liberado));
@@ -112,6 +114,7 @@ std::optional<TRegistroBackup> TRegistroBackup::Ler(const QByteArray &Linha)
     r.Resultado = o.value(QStringLiteral("resultado")).toString();
     r.Mensagem = o.value(QStringLiteral("mensagem")).toString();
     r.Tentativa = qBound(0, o.value(QStringLiteral("tentativa")).toInt(0), 1000);
+    r.Servidor = o.value(QStringLiteral("servidor")).toString();
     const QJsonValue Removidos = o.value(QStringLiteral("removidos"));
     if (Removidos.isDouble() && Removidos.toInteger(-1) >= 0) {
         r.Removidos = int(qMin<qint64>(Removidos.toInteger(), INT_MAX));
@@ -192,6 +195,8 @@ QString Tabela(const QList<TRegistroBackup> &Registros)
         const qint64 Segundos = r.Inicio.isValid() ? r.Inicio.secsTo(r.Fim) : 0;
         QString Mensagem = r.Mensagem;
         Mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!r.Servidor.isEmpty())
+            Mensagem = QStringLiteral("[servidor %1] %2").arg(r.Servidor, Mensagem).trimmed();
         if (r.Tentativa > 0)
             Mensagem = QStringLiteral("[tentativa %1] %2").arg(r.Tentativa).arg(Mensagem).trimmed();
         if (r.Removidos > 0)

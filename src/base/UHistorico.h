@@ -28,6 +28,9 @@ struct TRegistroBackup
     qint64 Liberado = 0;
     // Which try of a scheduled run this was (1 the first); 0: not a scheduled run.
     int Tentativa = 0;
+    // With a list of several backup servers: the one that holds the copy, or the one this line
+    // says was passed over; empty with a single server.
+    QString Servidor;
 
     // Only a copy proven on the server counts as a backup.
     bool Valido() const { return Resultado == QLatin1String(Comprovado); }

@@ -113,7 +113,7 @@ QString TRestauro::Buscar(TBDUtils &ServidorBD, TBackup &Backup, const TBackupUs
     ServidorBD.LoginConferir();
     // Before the long steps too: the target is checked again just before it is made.
     DestinoConferir(ServidorBD, Substituir);
-    Backup.Login(Servidor);
+    ServidorEntrar(Backup, Servidor, Arquivo);
 
     fRelato.Etapa(QStringLiteral("Baixando o backup"));
     const QString Local =

@@ -19,6 +19,8 @@ struct TBackupNuvem
     QString Empresa;    // as it is in the name
     QDateTime Momento;  // local time of the backup
     qint64 Tamanho = 0; // bytes
+    // With a list of several backup servers, the first of the list that holds it; else empty.
+    QString Servidor;
 };
 
 // One table of the restored database and the rows it holds.
@@ -55,6 +57,9 @@ public:
     // --codigo-stdin); then the one in this computer's credential store, then
     // TPerguntas::CodigoPedir.
     void CodigoDefinir(const QString &Codigo) { fCodigo = Codigo; }
+    // The server of the list to fetch the archive from (TBackupNuvem::Servidor); empty: the
+    // first of the list that holds it.
+    void OrigemDefinir(const QString &Servidor) { fOrigem = Servidor; }
 
     const QString &Destino() const { return fDestino; }
     // The dump of the replaced database; empty unless one was made.
@@ -68,6 +73,11 @@ public:
 
     // The backups of "./backup/", newest first; other names are left out.
     static QList<TBackupNuvem> Listar(TBackup &Backup);
+    // Listar on every server of the record's list, merged: each name once, on the first server
+    // of the list that has it. A server that cannot be read is passed over and said in Avisos;
+    // when none can, it raises (with one server, that server's own error).
+    static QList<TBackupNuvem> ListarServidores(TBackup &Backup, const TBackupUsuario &Servidor,
+                                                QStringList &Avisos);
     // Whether this computer's history holds Arquivo as a backup it sent and proved. Any other
     // archive is restored only when the person names it: its date is only its name.
     static bool Comprovado(const QString &Arquivo);
@@ -109,6 +119,8 @@ private:
     // Called inside a handler: removes what this run made, puts a replaced database back from
     // its safety copy, and raises the failure being handled, saying how that went.
     [[noreturn]] void Desfazer(TBDUtils &Servidor, TBDUtils &Banco);
+    // Logs in to the server the archive is fetched from (URestauroLista.cpp).
+    void ServidorEntrar(TBackup &Backup, const TBackupUsuario &Servidor, const QString &Arquivo);
     void HistoricoConferir(const QString &Arquivo, const QString &Local) const;
     void DestinoConferir(TBDUtils &Servidor, bool Substituir) const;
     QString DumpEncontrar(const QString &Pasta) const;
@@ -130,5 +142,6 @@ private:
     bool fRemovido = false; // the replaced database is gone: only the safety copy holds it
     QStringList fConjunto;  // the replaced database's character set and collation
     QString fCodigo;        // recovery code given before the run
+    QString fOrigem;        // the server of the list to fetch from; empty: the first holding it
     QString fSenha;         // the archive's password; empty for a plain archive
 };

@@ -1,7 +1,9 @@
 #include "URestauro.h"
 
+#include "UEstado.h"
 #include "UHistorico.h"
 #include "URetencao.h"
+#include "UServidores.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -46,6 +48,76 @@ QList<TBackupNuvem> TRestauro::Listar(TBackup &Backup)
         return A.Momento != B.Momento ? A.Momento > B.Momento : A.Nome < B.Nome;
     });
     return Lista;
+}
+
+QList<TBackupNuvem> TRestauro::ListarServidores(TBackup &Backup, const TBackupUsuario &Servidor,
+                                                QStringList &Avisos)
+{
+    const QList<TServidorAlvo> Alvos = TBackup::Servidores(Servidor);
+    if (Alvos.size() == 1) {
+        Backup.Login(Servidor);
+        return Listar(Backup);
+    }
+    QList<TBackupNuvem> Lista;
+    QSet<QString> Nomes;
+    QList<TServidorFalha> Falhas;
+    for (const TServidorAlvo &Alvo : Alvos) {
+        try {
+            Backup.Login(Servidor, Alvo);
+            for (TBackupNuvem Item : Listar(Backup)) {
+                if (Nomes.contains(Item.Nome))
+                    continue;
+                Nomes.insert(Item.Nome);
+                Item.Servidor = Alvo.Nome;
+                Lista << Item;
+            }
+        } catch (const EOrvaErro &Erro) {
+            TEstado::CancelamentoVerificar();
+            Falhas << TServidores::Falha(Alvo.Nome, Erro);
+        }
+    }
+    if (Falhas.size() == Alvos.size())
+        throw TServidores::FalhasErro(Falhas);
+    for (const TServidorFalha &Falha : std::as_const(Falhas))
+        Avisos << (Falha.Recusado()
+                       ? QStringLiteral("ATENÇÃO: o servidor %1 foi RECUSADO POR SEGURANÇA e os "
+                                        "backups dele não estão na lista: %2")
+                       : QStringLiteral("O servidor %1 não pôde ser consultado e os backups "
+                                        "dele não estão na lista: %2"))
+                      .arg(Falha.Servidor, Falha.Mensagem);
+    std::sort(Lista.begin(), Lista.end(), [](const TBackupNuvem &A, const TBackupNuvem &B) {
+        return A.Momento != B.Momento ? A.Momento > B.Momento : A.Nome < B.Nome;
+    });
+    return Lista;
+}
+
+void TRestauro::ServidorEntrar(TBackup &Backup, const TBackupUsuario &Servidor,
+                               const QString &Arquivo)
+{
+    QList<TServidorAlvo> Alvos = TBackup::Servidores(Servidor);
+    if (Alvos.size() == 1)
+        return Backup.Login(Servidor);
+    // The server the list showed it on; the others, in order, when that one is no longer listed.
+    const auto Origem = std::find_if(Alvos.cbegin(), Alvos.cend(), [this](const TServidorAlvo &a) {
+        return a.Nome.compare(fOrigem, Qt::CaseInsensitive) == 0;
+    });
+    if (Origem != Alvos.cend())
+        Alvos = {*Origem};
+    QList<TServidorFalha> Falhas;
+    for (const TServidorAlvo &Alvo : std::as_const(Alvos)) {
+        try {
+            Backup.Login(Servidor, Alvo);
+            if (Backup.Existe(QStringLiteral("./backup/") + Arquivo))
+                return;
+            Falhas << TServidorFalha{
+                Alvo.Nome, QStringLiteral("o backup %1 não está nesse servidor.").arg(Arquivo),
+                TCausa::BackupInvalido};
+        } catch (const EOrvaErro &Erro) {
+            TEstado::CancelamentoVerificar();
+            Falhas << TServidores::Falha(Alvo.Nome, Erro);
+        }
+    }
+    throw TServidores::FalhasErro(Falhas);
 }
 
 namespace {

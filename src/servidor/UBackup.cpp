@@ -180,16 +180,49 @@ void TBackup::Compactar(const QString &Nome, const QStringList &Arquivos, T7ZipP
     fArquivoCompactado = Nome;
 }
 
+QList<TServidorAlvo> TBackup::Servidores(const TBackupUsuario &Usuario)
+{
+    return TServidores::Ler(Usuario.Host(), Usuario.PortaNumero(),
+                            TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")));
+}
+
 void TBackup::Login(const TBackupUsuario &Usuario)
 {
-    const int Porta = Usuario.PortaNumero();
+    const QList<TServidorAlvo> Alvos = Servidores(Usuario);
+    fFalhas.clear();
+    // One server fails with its own words, as it always did.
+    if (Alvos.size() == 1)
+        return Login(Usuario, Alvos.first());
+    for (const TServidorAlvo &Alvo : Alvos) {
+        try {
+            Login(Usuario, Alvo);
+            return;
+        } catch (const EOrvaErro &Erro) {
+            TEstado::CancelamentoVerificar();
+            fFalhas << TServidores::Falha(Alvo.Nome, Erro);
+            fRelato.Situacao(
+                (fFalhas.last().Recusado()
+                     ? QStringLiteral("O servidor %1 foi RECUSADO POR SEGURANÇA; tentando o "
+                                      "próximo da lista")
+                     : QStringLiteral("O servidor %1 não pôde ser usado; tentando o próximo "
+                                      "da lista"))
+                    .arg(Alvo.Nome));
+        }
+    }
+    throw TServidores::FalhasErro(fFalhas);
+}
+
+void TBackup::Login(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo)
+{
     fSSH.reset();
+    fServidor.clear();
     fSSH = std::make_unique<TLibSSH2>(
-        Usuario.Host(), Porta, Usuario.Usuario(), Usuario.Senha(), QString(),
+        Alvo.Host, Alvo.Porta, Usuario.Usuario(), Usuario.Senha(), QString(),
         [this](const TChaveHost &Chave) { return fPerguntas.ChaveHostConfiar(Chave); });
     fSSH->TempoLimiteDefinir(TempoLimiteConexao());
-    fSSH->ChaveFixadaDefinir(TConfiguracao::Ler(QStringLiteral("ServidorBackupChave")));
+    fSSH->ChaveFixadaDefinir(Alvo.Chave);
     fSSH->Conectar();
+    fServidor = Alvo.Nome;
 }
 
 int TBackup::TempoLimiteConexao()

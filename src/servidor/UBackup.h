@@ -4,6 +4,7 @@
 #include "ULibSSH2.h"
 #include "UPerguntas.h"
 #include "URelato.h"
+#include "UServidores.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,9 +64,20 @@ public:
     // hidden.
     void Compactar(const QString &Nome, const QStringList &Arquivos,
                    T7ZipProgress *Progresso = nullptr, const QString &Senha = QString());
-    // Connects to the record's host and port. The setting "ServidorBackupChave" pins the one key
-    // accepted; without it an unknown host key is put to Perguntas.
+    // Connects to the first server of the record's list (Servidores) that logs in; why each one
+    // before it could not is kept in Falhas(). A pinned key ("ServidorBackupChave") is the one
+    // accepted; without it an unknown host key is put to Perguntas. When none logs in it raises:
+    // with one server its own error, with several one naming each and why.
     void Login(const TBackupUsuario &Usuario);
+    // Connects to Alvo, one server of the record's list, and to it alone.
+    void Login(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo);
+    // The servers of the record in the order they are tried, with their ports and pinned keys
+    // (the setting "ServidorBackupChave"). Raises EOrvaErro for a bad port or list.
+    static QList<TServidorAlvo> Servidores(const TBackupUsuario &Usuario);
+    // The server logged in to (its name as the list writes it); empty before a login.
+    const QString &Servidor() const { return fServidor; }
+    // The servers the last Login(Usuario) passed over, in order.
+    const QList<TServidorFalha> &Falhas() const { return fFalhas; }
     // Sends the last archive made by Compactar to "./backup/" + its file name.
     void Realizar();
     // Sends ArquivoLocal to ArquivoNuvem and proves the copy with the server's sha512sum. The
@@ -122,4 +134,6 @@ private:
     QString fArquivoCompactado;
     QByteArray fSha512;
     qint64 fRetomadoDe = 0;
+    QString fServidor;
+    QList<TServidorFalha> fFalhas;
 };

@@ -305,6 +305,48 @@ private Q_SLOTS:
                  qPrintable(Log));
     }
 
+    // A stopped first server does not cost the night: the copy goes to the second, proven,
+    // and the output, the log and the history say where it is and which server was passed over.
+    void backupNoSegundoServidor()
+    {
+        ORVA_BD_PROGRAMAS_EXIGIR();
+        SSHD_EXTRA_EXIGIR();
+        TSSHDExtra Parado;
+        const QString Primeiro = QStringLiteral("127.0.0.1:%1").arg(Parado.Porta());
+        const QByteArray Chaves =
+            QStringLiteral("%1=%2;127.0.0.1=%3")
+                .arg(Primeiro, Parado.ImpressaoDigital(), TSSHDTeste::ChaveImpressaoDigital())
+                .toUtf8();
+        Parado.Parar();
+        IniGravar(Fixar(Chaves));
+        TesteGravar(
+            fIni, TesteLer(fIni).replace("\nServidorBackup=127.0.0.1\n",
+                                         "\nServidorBackup=" + Primeiro.toUtf8() + ";127.0.0.1\n"));
+        const TSaida r = Backup();
+        QVERIFY2(r.Codigo == 0, qPrintable(r.Erro));
+        QCOMPARE(r.Saida.count(QStringLiteral("[3/4] Fazendo login na nuvem")), 1);
+        const QList<TRegistroBackup> Lista = Registros();
+        QCOMPARE(Lista.size(), 2);
+        const auto Remover =
+            qScopeGuard([&] { QFile::remove(Remoto() + QLatin1Char('/') + Lista.last().Arquivo); });
+        QCOMPARE(Lista.first().Resultado, QStringLiteral("falhou"));
+        QCOMPARE(Lista.first().Servidor, Primeiro);
+        QCOMPARE(Lista.last().Resultado, QStringLiteral("comprovado"));
+        QCOMPARE(Lista.last().Servidor, QStringLiteral("127.0.0.1"));
+        QVERIFY(QFile::exists(Remoto() + QLatin1Char('/') + Lista.last().Arquivo));
+        const QString Aviso =
+            QStringLiteral("Aviso: O servidor %1 não pôde ser usado").arg(Primeiro);
+        QVERIFY2(r.Saida.contains(QStringLiteral(" em 127.0.0.1, SHA-512 ")) &&
+                     r.Saida.contains(Aviso),
+                 qPrintable(r.Saida));
+        QVERIFY(
+            QString::fromUtf8(TesteLer(fDados + QStringLiteral("/backup.log"))).contains(Aviso));
+        const TSaida Tabela = Rodar({QStringLiteral("historico")});
+        QVERIFY2(Tabela.Saida.contains(QStringLiteral("[servidor %1]").arg(Primeiro)) &&
+                     Tabela.Saida.contains(QStringLiteral("[servidor 127.0.0.1]")),
+                 qPrintable(Tabela.Saida));
+    }
+
     // Each failure: exit 1, its reason in one line on standard error, a history line that is
     // not a backup, and nothing new on the server.
     void falhas_data()
@@ -451,6 +493,16 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
                            QStringLiteral("24:00"), QStringLiteral("--ini"), Ini}
             << QByteArray() << QByteArray() << "Uso: orvasuporte agendar";
+        // A hostile list of servers or keys: named before the dump, nothing made.
+        const QByteArray Chave = "SHA256:" + QByteArray(43, 'A');
+        for (const QByteArray &Linha :
+             {QByteArray("=ServidorBackup=127.0.0.1;-oProxyCommand=sh -c id"),
+              QByteArray("=ServidorBackup=127.0.0.1; ;localhost;127.0.0.1"),
+              QByteArray("=ServidorBackupChave=127.0.0.1=" + Chave + ";outro.com.br=" + Chave)})
+            QTest::newRow(Linha.constData() + 1)
+                << Backup << Linha << QByteArray("a\nb\n")
+                << QStringLiteral("A lista de servidores de backup (ServidorBackup e "
+                                  "ServidorBackupChave) não pode ser usada");
         QTest::newRow("agendar sem logins")
             << QStringList{QStringLiteral("agendar"), QStringLiteral("--hora"),
                            QStringLiteral("03:15"), QStringLiteral("--ini"), Ini}

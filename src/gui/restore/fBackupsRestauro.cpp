@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QTableWidgetItem>
 
+#include <algorithm>
+
 TfrmBackupsRestauro::TfrmBackupsRestauro(QWidget *Dono)
     : TfrmPasso(Dono), ui(std::make_unique<Ui::TfrmBackupsRestauro>())
 {
@@ -52,12 +54,12 @@ void TfrmBackupsRestauro::Executar()
 {
     const TBackupUsuario Servidor = TPassos::PassoObter<TfrmLoginBackup>()->BackupUsuario();
     QList<TBackupNuvem> Lista;
+    QStringList Avisos;
     if (!Conferir(ui->lblFalha, QStringLiteral("Buscando os backups no servidor..."), [&] {
             TPerguntasJanela Perguntas(TPassos::FormPrincipal());
             TRelatoNulo Relato;
             TBackup Backup(Perguntas, Relato);
-            Backup.Login(Servidor);
-            Lista = TRestauro::Listar(Backup);
+            Lista = TRestauro::ListarServidores(Backup, Servidor, Avisos);
         }))
         return;
     // The choice survives a reload when that backup is still there.
@@ -80,6 +82,12 @@ void TfrmBackupsRestauro::Executar()
                                              "./backup/ do servidor."));
         ui->lblFalha->show();
     }
+    // A server of the list that could not be read: its backups are missing from the list.
+    if (!Avisos.isEmpty()) {
+        ui->lblFalha->setStyleSheet(QStringLiteral("font: 12px \"Tahoma\"; color: #a61b1b;"));
+        ui->lblFalha->setText(Avisos.join(QLatin1Char('\n')));
+        ui->lblFalha->show();
+    }
 }
 
 void TfrmBackupsRestauro::ListaMostrar()
@@ -87,11 +95,22 @@ void TfrmBackupsRestauro::ListaMostrar()
     auto *Grade = ui->grdBackups;
     Grade->clearContents();
     Grade->setRowCount(int(fLista.size()));
+    // With several servers, which one holds each backup.
+    const bool Servidores = std::any_of(fLista.cbegin(), fLista.cend(), [](const TBackupNuvem &b) {
+        return !b.Servidor.isEmpty();
+    });
+    Grade->setColumnCount(Servidores ? 5 : 4);
+    if (Servidores) {
+        Grade->setHorizontalHeaderItem(4, new QTableWidgetItem(QStringLiteral("Servidor")));
+        Grade->horizontalHeader()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    }
     for (int I = 0; I < fLista.size(); ++I) {
         const TBackupNuvem &Item = fLista.at(I);
-        const QStringList Textos = {Item.Nome, Item.Empresa,
-                                    Item.Momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                    TTexto::Tamanho(Item.Tamanho)};
+        QStringList Textos = {Item.Nome, Item.Empresa,
+                              Item.Momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                              TTexto::Tamanho(Item.Tamanho)};
+        if (Servidores)
+            Textos << Item.Servidor;
         for (int Coluna = 0; Coluna < Textos.size(); ++Coluna) {
             auto *Celula = new QTableWidgetItem(Textos.at(Coluna));
             Celula->setToolTip(Textos.at(Coluna));

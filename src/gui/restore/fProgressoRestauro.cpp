@@ -54,6 +54,7 @@ void TfrmProgressoRestauro::Executar()
             throw EOrvaErro(QStringLiteral("Nenhum backup foi escolhido."), TCausa::BackupInvalido);
         if (!fRestauro)
             fRestauro = std::make_unique<TRestauro>(fPerguntas, fRelato);
+        fRestauro->OrigemDefinir(Backup->Servidor);
         fRestauro->Executar(Servidor, Backup->Nome, BD, Destino->Destino(), Destino->Substituir());
         fRelatorio->setPlainText(fRestauro->Relatorio());
         RelatorioMostrar(true);

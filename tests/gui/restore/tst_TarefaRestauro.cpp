@@ -48,8 +48,8 @@ private:
     const QString fAntigo =
         QStringLiteral("backup_minha_empresa_de_nome_fantasia_bem_comprido_2001-02-03_04-05-06.7z");
 
-    // From the task choice to the backup list, filled.
-    TfrmBackupsRestauro *ListaAbrir()
+    // From the task choice to the backup list, filled; Host as typed on the login page.
+    TfrmBackupsRestauro *ListaAbrir(const QString &Host = TSSHDTeste::Host())
     {
         TestePassosReiniciar(fInicio.get());
         auto *Opcoes = new TfrmOpcoes(fInicio.get());
@@ -59,7 +59,7 @@ private:
         auto *LoginBackup = TPassos::PassoObter<TfrmLoginBackup>();
         if (!LoginBackup->isVisible())
             return nullptr;
-        TesteDigitar(LoginBackup, "edtHost", TSSHDTeste::Host());
+        TesteDigitar(LoginBackup, "edtHost", Host);
         TesteDigitar(LoginBackup, "edtPorta", QString::number(TSSHDTeste::Porta()));
         TesteDigitar(LoginBackup, "edtUsuario", TSSHDTeste::Usuario());
         TesteDigitar(LoginBackup, "edtSenha", TSSHDTeste::Senha());
@@ -283,6 +283,28 @@ private Q_SLOTS:
         const QString Nome = Texto.mid(Inicio.size()).chopped(1);
         QVERIFY2(Nome != fAntigo && NomeMostrado(Nome, fAntigo), qPrintable(Texto));
         QVERIFY(Linha->fontMetrics().horizontalAdvance(Texto) <= Linha->contentsRect().width());
+    }
+
+    // Typed with a stopped server first: the list holds the second's backups, says on which
+    // server each one is, and names the stopped one in red.
+    void listaDeServidores()
+    {
+        SSHD_EXTRA_EXIGIR();
+        TTesteRespostas Respostas;
+        TSSHDExtra Parado;
+        Parado.Parar();
+        const QString Primeiro = QStringLiteral("127.0.0.1:%1").arg(Parado.Porta());
+        auto *Lista = ListaAbrir(Primeiro + QStringLiteral(";") + TSSHDTeste::Host());
+        QVERIFY(Lista);
+        auto *Grade = TesteCampo<QTableWidget>(Lista, "grdBackups");
+        QCOMPARE(Grade->columnCount(), 5);
+        QCOMPARE(Grade->horizontalHeaderItem(4)->text(), QStringLiteral("Servidor"));
+        for (int Linha = 0; Linha < Grade->rowCount(); ++Linha)
+            QCOMPARE(Grade->item(Linha, 4)->text(), TSSHDTeste::Host());
+        const QString Falha = TesteCampo<QLabel>(Lista, "lblFalha")->text();
+        QVERIFY2(
+            Falha.startsWith(QStringLiteral("O servidor %1 não pôde ser consultado").arg(Primeiro)),
+            qPrintable(Falha));
     }
 
     // An encrypted backup made on another computer: the run asks for the recovery code (this
