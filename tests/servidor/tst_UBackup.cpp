@@ -22,33 +22,41 @@ TBackupUsuario Conta(int Porta = TSSHDTeste::Porta(), const QString &Senha = TSS
 const QString ErroProva =
     QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
 
-// The method 7-Zip lists for an archive's item ("LZMA2:18", "Copy"): the dictionary it names
-// tells the levels apart.
-QString Metodo(const QString &Arquivo)
+// 7-Zip's output for Argumentos, Senha on its input (where it asks for one), as the program
+// gives it.
+QString SeteSaida(const QStringList &Argumentos, const QString &Senha)
 {
     QProcess Sete;
-    Sete.start(T7Zip::ProgramaLocalizar(), {QStringLiteral("l"), QStringLiteral("-slt"), Arquivo});
-    if (!Sete.waitForFinished())
+    Sete.start(T7Zip::ProgramaLocalizar(), Argumentos);
+    Sete.write(Senha.toUtf8() + '\n');
+    Sete.closeWriteChannel();
+    if (!Sete.waitForFinished(60000) || Sete.exitCode() != 0)
         return QString();
-    const QString Lista = QString::fromUtf8(Sete.readAllStandardOutput());
+    return QString::fromUtf8(Sete.readAllStandardOutput());
+}
+
+// The method 7-Zip lists for an archive's item ("LZMA2:18", "Copy", "LZMA2:18 7zAES"): the
+// dictionary it names tells the levels apart.
+QString Metodo(const QString &Arquivo, const QString &Senha)
+{
+    const QString Lista = SeteSaida({QStringLiteral("l"), QStringLiteral("-slt"), Arquivo}, Senha);
     const int Inicio = Lista.lastIndexOf(QStringLiteral("Method = "));
     return Inicio < 0 ? QString()
                       : Lista.mid(Inicio + 9).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 // What 7-Zip itself makes of Dados at Nivel (T7Zip::NivelPadrao: without "-mx").
-QString DiretoMetodo(const QString &Dados, int Nivel)
+QString DiretoMetodo(const QString &Dados, int Nivel, const QString &Senha)
 {
     const QString Arquivo = Dados + QStringLiteral(".direto.7z");
     QFile::remove(Arquivo);
     QStringList Argumentos = {QStringLiteral("a"), Arquivo, Dados};
     if (Nivel != T7Zip::NivelPadrao)
         Argumentos << QStringLiteral("-mx=%1").arg(Nivel);
-    QProcess Sete;
-    Sete.start(T7Zip::ProgramaLocalizar(), Argumentos);
-    if (!Sete.waitForFinished(60000) || Sete.exitCode() != 0)
-        return QString();
-    return Metodo(Arquivo);
+    // "-p" alone: the password comes on the input. Listing asks for it without the switch.
+    if (!Senha.isEmpty())
+        Argumentos << QStringLiteral("-p") << QStringLiteral("-mhe=on");
+    return SeteSaida(Argumentos, Senha).isNull() ? QString() : Metodo(Arquivo, Senha);
 }
 } // namespace
 
@@ -125,21 +133,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("Linha");
         QTest::addColumn<int>("Nivel"); // -2: refused
-        QTest::newRow("ausente") << QByteArray() << int(TBackup::NivelCompactacaoPadrao);
-        QTest::newRow("vazio") << QByteArray("NivelCompactacao=\n")
-                               << int(TBackup::NivelCompactacaoPadrao);
-        QTest::newRow("0") << QByteArray("nivelcompactacao = 0\n") << 0;
-        QTest::newRow("5") << QByteArray("NivelCompactacao=5\n") << 5;
-        QTest::newRow("9 entre aspas") << QByteArray("NivelCompactacao=\" 9 \"\n") << 9;
-        QTest::newRow("10") << QByteArray("NivelCompactacao=10\n") << -2;
-        QTest::newRow("-1") << QByteArray("NivelCompactacao=-1\n") << -2;
-        QTest::newRow("texto") << QByteArray("NivelCompactacao=máximo\n") << -2;
-        QTest::newRow("decimal") << QByteArray("NivelCompactacao=5.5\n") << -2;
+        QTest::addColumn<QString>("Senha");
+        const int Padrao = TBackup::NivelCompactacaoPadrao;
+        const QString Cifra = QStringLiteral("senha do teste");
+        QTest::newRow("ausente") << QByteArray() << Padrao << QString();
+        QTest::newRow("ausente, cifrado") << QByteArray() << Padrao << Cifra;
+        QTest::newRow("vazio") << QByteArray("NivelCompactacao=\n") << Padrao << QString();
+        QTest::newRow("0") << QByteArray("nivelcompactacao = 0\n") << 0 << QString();
+        QTest::newRow("5") << QByteArray("NivelCompactacao=5\n") << 5 << QString();
+        QTest::newRow("5, cifrado") << QByteArray("NivelCompactacao=5\n") << 5 << Cifra;
+        QTest::newRow("9 entre aspas")
+            << QByteArray("NivelCompactacao=\" 9 \"\n") << 9 << QString();
+        QTest::newRow("10") << QByteArray("NivelCompactacao=10\n") << -2 << QString();
+        QTest::newRow("-1") << QByteArray("NivelCompactacao=-1\n") << -2 << QString();
+        QTest::newRow("texto") << QByteArray("NivelCompactacao=máximo\n") << -2 << QString();
+        QTest::newRow("decimal") << QByteArray("NivelCompactacao=5.5\n") << -2 << QString();
     }
     void nivelCompactacao()
     {
         QFETCH(QByteArray, Linha);
         QFETCH(int, Nivel);
+        QFETCH(QString, Senha);
         const QString Ini = fDir.filePath(QStringLiteral("nivel.ini"));
         TesteGravar(Ini, "[OrvaSuporte]\nTipo=Ambos\n" + Linha);
         TConfiguracao::ArquivoDefinir(Ini);
@@ -165,15 +179,15 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(TBackup::NivelCompactacao(), Nivel);
-        Backup.Compactar(Arquivo, {Dados});
-        const QString Feito = Metodo(Arquivo);
-        QCOMPARE(Feito, DiretoMetodo(Dados, Nivel));
+        Backup.Compactar(Arquivo, {Dados}, nullptr, Senha);
+        const QString Feito = Metodo(Arquivo, Senha);
+        QCOMPARE(Feito, DiretoMetodo(Dados, Nivel, Senha));
         QVERIFY2(Feito.startsWith(Nivel == 0 ? QLatin1String("Copy") : QLatin1String("LZMA2:")),
                  qPrintable(Feito));
         // Unset is not 7-Zip's own default; a level set is not the default either.
         const bool Definido = !Linha.isEmpty() && Linha.trimmed() != "NivelCompactacao=";
         const int Outro = Definido ? TBackup::NivelCompactacaoPadrao : T7Zip::NivelPadrao;
-        QVERIFY2(Feito != DiretoMetodo(Dados, Outro), qPrintable(Feito));
+        QVERIFY2(Feito != DiretoMetodo(Dados, Outro, Senha), qPrintable(Feito));
     }
 
     void falhas()
