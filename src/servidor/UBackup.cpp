@@ -238,15 +238,16 @@ int TBackup::NivelCompactacao()
 {
     const QString Valor = TConfiguracao::Ler(QStringLiteral("NivelCompactacao")).trimmed();
     if (Valor.isEmpty())
-        return T7Zip::NivelPadrao;
+        return NivelCompactacaoPadrao;
     bool Ok = false;
     const int Nivel = Valor.toInt(&Ok);
     if (!Ok || Nivel < 0 || Nivel > 9)
         throw EOrvaErro(QStringLiteral("A configuração NivelCompactacao=%1 em %2 não é válida: "
                                        "informe um número de 0 (sem compactar, mais rápido) a 9 "
                                        "(arquivo menor, mais lento), ou apague a linha para usar "
-                                       "o padrão do 7-Zip.")
-                            .arg(Valor, Nativo(TConfiguracao::Arquivo())));
+                                       "o padrão (%3).")
+                            .arg(Valor, Nativo(TConfiguracao::Arquivo()))
+                            .arg(NivelCompactacaoPadrao));
     return Nivel;
 }
 

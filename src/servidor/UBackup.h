@@ -110,9 +110,13 @@ public:
     // value that is not a whole number in its range.
     static int TempoLimiteConexao();
     // 7-Zip's level for backups and uploads: the setting "NivelCompactacao" (0 to 9), else
-    // T7Zip::NivelPadrao. A value that is not a whole number from 0 to 9 raises EOrvaErro
+    // NivelCompactacaoPadrao. A value that is not a whole number from 0 to 9 raises EOrvaErro
     // naming the setting and the file.
     static int NivelCompactacao();
+    // Level 1, not 7-Zip's 5: packing is nearly all of a backup's time, and level 1 packs a dump
+    // some 25 times faster for an archive about 1.3 times larger, so the copy is proven sooner
+    // even on a 20 Mbit/s link (the measured table is in bench/README.md).
+    static constexpr int NivelCompactacaoPadrao = 1;
     // "./backup/" + the file name part of a local path.
     static QString NuvemCaminho(const QString &ArquivoLocal);
     // The hidden name a copy to ArquivoNuvem travels under, in the same folder:

@@ -28,6 +28,43 @@ QString Parcial(const QString &Nome)
 
 const QString ErroProva =
     QStringLiteral("O ArquivoNuvem de backup da nuvem não foi copiado corretamente");
+
+// 7-Zip's output for Argumentos, Senha on its input (where it asks for one), as the program
+// gives it.
+QString SeteSaida(const QStringList &Argumentos, const QString &Senha)
+{
+    QProcess Sete;
+    Sete.start(T7Zip::ProgramaLocalizar(), Argumentos);
+    Sete.write(Senha.toUtf8() + '\n');
+    Sete.closeWriteChannel();
+    if (!Sete.waitForFinished(60000) || Sete.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(Sete.readAllStandardOutput());
+}
+
+// The method 7-Zip lists for an archive's item ("LZMA2:18", "Copy", "LZMA2:18 7zAES"): the
+// dictionary it names tells the levels apart.
+QString Metodo(const QString &Arquivo, const QString &Senha)
+{
+    const QString Lista = SeteSaida({QStringLiteral("l"), QStringLiteral("-slt"), Arquivo}, Senha);
+    const int Inicio = Lista.lastIndexOf(QStringLiteral("Method = "));
+    return Inicio < 0 ? QString()
+                      : Lista.mid(Inicio + 9).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// What 7-Zip itself makes of Dados at Nivel (T7Zip::NivelPadrao: without "-mx").
+QString DiretoMetodo(const QString &Dados, int Nivel, const QString &Senha)
+{
+    const QString Arquivo = Dados + QStringLiteral(".direto.7z");
+    QFile::remove(Arquivo);
+    QStringList Argumentos = {QStringLiteral("a"), Arquivo, Dados};
+    if (Nivel != T7Zip::NivelPadrao)
+        Argumentos << QStringLiteral("-mx=%1").arg(Nivel);
+    // "-p" alone: the password comes on the input. Listing asks for it without the switch.
+    if (!Senha.isEmpty())
+        Argumentos << QStringLiteral("-p") << QStringLiteral("-mhe=on");
+    return SeteSaida(Argumentos, Senha).isNull() ? QString() : Metodo(Arquivo, Senha);
+}
 } // namespace
 
 class tst_UBackup : public QObject
@@ -96,31 +133,42 @@ private Q_SLOTS:
     }
 
     // The packing level as the settings give it: read as written (blanks around it dropped),
-    // used for the archive (0 stores), and anything but a whole number from 0 to 9 refused with
-    // the setting and the file named, before anything is packed.
+    // used for the archive (0 stores), the measured default (not 7-Zip's own) when unset, and
+    // anything but a whole number from 0 to 9 refused with the setting and the file named,
+    // before anything is packed. A level set, 7-Zip's own 5 included, wins over the default.
     void nivelCompactacao_data()
     {
         QTest::addColumn<QByteArray>("Linha");
         QTest::addColumn<int>("Nivel"); // -2: refused
-        QTest::newRow("ausente") << QByteArray() << int(T7Zip::NivelPadrao);
-        QTest::newRow("vazio") << QByteArray("NivelCompactacao=\n") << int(T7Zip::NivelPadrao);
-        QTest::newRow("0") << QByteArray("nivelcompactacao = 0\n") << 0;
-        QTest::newRow("9 entre aspas") << QByteArray("NivelCompactacao=\" 9 \"\n") << 9;
-        QTest::newRow("10") << QByteArray("NivelCompactacao=10\n") << -2;
-        QTest::newRow("-1") << QByteArray("NivelCompactacao=-1\n") << -2;
-        QTest::newRow("texto") << QByteArray("NivelCompactacao=máximo\n") << -2;
-        QTest::newRow("decimal") << QByteArray("NivelCompactacao=5.5\n") << -2;
+        QTest::addColumn<QString>("Senha");
+        const int Padrao = TBackup::NivelCompactacaoPadrao;
+        const QString Cifra = QStringLiteral("senha do teste");
+        QTest::newRow("ausente") << QByteArray() << Padrao << QString();
+        QTest::newRow("ausente, cifrado") << QByteArray() << Padrao << Cifra;
+        QTest::newRow("vazio") << QByteArray("NivelCompactacao=\n") << Padrao << QString();
+        QTest::newRow("0") << QByteArray("nivelcompactacao = 0\n") << 0 << QString();
+        QTest::newRow("5") << QByteArray("NivelCompactacao=5\n") << 5 << QString();
+        QTest::newRow("5, cifrado") << QByteArray("NivelCompactacao=5\n") << 5 << Cifra;
+        QTest::newRow("9 entre aspas")
+            << QByteArray("NivelCompactacao=\" 9 \"\n") << 9 << QString();
+        QTest::newRow("10") << QByteArray("NivelCompactacao=10\n") << -2 << QString();
+        QTest::newRow("-1") << QByteArray("NivelCompactacao=-1\n") << -2 << QString();
+        QTest::newRow("texto") << QByteArray("NivelCompactacao=máximo\n") << -2 << QString();
+        QTest::newRow("decimal") << QByteArray("NivelCompactacao=5.5\n") << -2 << QString();
     }
     void nivelCompactacao()
     {
         QFETCH(QByteArray, Linha);
         QFETCH(int, Nivel);
+        QFETCH(QString, Senha);
         const QString Ini = fDir.filePath(QStringLiteral("nivel.ini"));
         TesteGravar(Ini, "[OrvaSuporte]\nTipo=Ambos\n" + Linha);
         TConfiguracao::ArquivoDefinir(Ini);
         const auto Voltar = qScopeGuard([] { TConfiguracao::ArquivoDefinir(QString()); });
+        // Larger than level 1's dictionary (256 KiB): 7-Zip shrinks a dictionary to the data,
+        // and a smaller file would list the same method at every level.
         const QString Dados = fDir.filePath(QStringLiteral("nivel.sql"));
-        TesteGravar(Dados, QByteArray(200000, 'a'));
+        TesteGravar(Dados, QByteArray(2 << 20, 'a'));
         const QString Arquivo = fDir.filePath(QStringLiteral("nivel.7z"));
         QFile::remove(Arquivo);
         TBackup Backup(fPerguntas, fRelato);
@@ -138,15 +186,15 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(TBackup::NivelCompactacao(), Nivel);
-        Backup.Compactar(Arquivo, {Dados});
-        QProcess Sete;
-        Sete.start(T7Zip::ProgramaLocalizar(),
-                   {QStringLiteral("l"), QStringLiteral("-slt"), Arquivo});
-        QVERIFY(Sete.waitForFinished());
-        const QString Lista = QString::fromUtf8(Sete.readAllStandardOutput());
-        QVERIFY2(Lista.contains(Nivel == 0 ? QStringLiteral("Method = Copy")
-                                           : QStringLiteral("Method = LZMA2")),
-                 qPrintable(Lista));
+        Backup.Compactar(Arquivo, {Dados}, nullptr, Senha);
+        const QString Feito = Metodo(Arquivo, Senha);
+        QCOMPARE(Feito, DiretoMetodo(Dados, Nivel, Senha));
+        QVERIFY2(Feito.startsWith(Nivel == 0 ? QLatin1String("Copy") : QLatin1String("LZMA2:")),
+                 qPrintable(Feito));
+        // Unset is not 7-Zip's own default; a level set is not the default either.
+        const bool Definido = !Linha.isEmpty() && Linha.trimmed() != "NivelCompactacao=";
+        const int Outro = Definido ? TBackup::NivelCompactacaoPadrao : T7Zip::NivelPadrao;
+        QVERIFY2(Feito != DiretoMetodo(Dados, Outro, Senha), qPrintable(Feito));
     }
 
     void falhas()
