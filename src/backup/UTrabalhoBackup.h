@@ -7,11 +7,8 @@
 #include "URetencao.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 // The backup job: dump the database, show the dump, pack it with the extra files, log in to the
 // backup server, send the archive and prove the copy. It runs the same for the wizard's run page
@@ -53,11 +50,11 @@ public:
     QStringList Avisos() const { return fAvisos + fServidorAvisos; }
     // The server of the list that holds the proven copy; empty until then.
     const QString &Servidor() const { return fServidor; }
-    // Servers of the list passed over by this run, in order; empty with a single server.
-    const QList<TServidorFalha> &ServidorFalhas() const { return fServidorFalhas; }
     // Called as each server of a list of several is passed over, with when its attempt began.
-    using TServidorFalhou = std::function<void(const TServidorFalha &, const QDateTime &)>;
-    void ServidorFalhouDefinir(TServidorFalhou Falhou) { fServidorFalhou = std::move(Falhou); }
+    void ServidorFalhouDefinir(TBackup::TServidorFalhou Falhou)
+    {
+        fServidorFalhou = std::move(Falhou);
+    }
 
     // The archive for a dump: ".sql" replaced by ".7z".
     static QString ArquivoCompactadoNome(const QString &Dump);
@@ -87,7 +84,7 @@ private:
     // UTrabalhoServidores.cpp: logs in, sends and proves on the first server of the list that
     // can hold the copy; raises when none can.
     void ServidoresEnviar(TBackup &Backup, const TBackupUsuario &Servidor);
-    void ServidorAvisar();
+    void ServidorAvisar(const QList<TServidorFalha> &Falhas);
 
     TPerguntas &fPerguntas;
     TRelato &fRelato;
@@ -102,7 +99,6 @@ private:
     QString fCodigoNovo;
     QStringList fAvisos;
     QString fServidor;
-    QList<TServidorFalha> fServidorFalhas;
     QStringList fServidorAvisos;
-    TServidorFalhou fServidorFalhou;
+    TBackup::TServidorFalhou fServidorFalhou;
 };

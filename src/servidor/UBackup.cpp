@@ -188,18 +188,30 @@ QList<TServidorAlvo> TBackup::Servidores(const TBackupUsuario &Usuario)
 
 void TBackup::Login(const TBackupUsuario &Usuario)
 {
+    Login(Usuario, std::function<void()>());
+}
+
+void TBackup::Login(const TBackupUsuario &Usuario, const std::function<void()> &Trabalho,
+                    const TServidorFalhou &Falhou)
+{
     const QList<TServidorAlvo> Alvos = Servidores(Usuario);
     fFalhas.clear();
-    // One server fails with its own words, as it always did.
-    if (Alvos.size() == 1)
-        return Login(Usuario, Alvos.first());
     for (const TServidorAlvo &Alvo : Alvos) {
+        const QDateTime Inicio = QDateTime::currentDateTime();
         try {
             Login(Usuario, Alvo);
+            if (Trabalho)
+                Trabalho();
             return;
         } catch (const EOrvaErro &Erro) {
+            // One server fails with its own words, as it always did.
+            if (Alvos.size() == 1)
+                throw;
+            // A stop is no reason to try the next server.
             TEstado::CancelamentoVerificar();
             fFalhas << TServidores::Falha(Alvo.Nome, Erro);
+            if (Falhou)
+                Falhou(fFalhas.last(), Inicio);
             fRelato.Situacao(
                 (fFalhas.last().Recusado()
                      ? QStringLiteral("O servidor %1 foi RECUSADO POR SEGURANÇA; tentando o "

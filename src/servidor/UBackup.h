@@ -6,9 +6,11 @@
 #include "URelato.h"
 #include "UServidores.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Login to the backup server as typed on the login page; the texts are kept as given.
@@ -69,6 +71,12 @@ public:
     // accepted; without it an unknown host key is put to Perguntas. When none logs in it raises:
     // with one server its own error, with several one naming each and why.
     void Login(const TBackupUsuario &Usuario);
+    // Login(Usuario) that also runs Trabalho on each server it logs in to: a server whose work
+    // fails is passed over as one that does not log in, and Falhou (when given) hears of each
+    // server passed over, with when its attempt began.
+    using TServidorFalhou = std::function<void(const TServidorFalha &, const QDateTime &)>;
+    void Login(const TBackupUsuario &Usuario, const std::function<void()> &Trabalho,
+               const TServidorFalhou &Falhou = {});
     // Connects to Alvo, one server of the record's list, and to it alone.
     void Login(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo);
     // The servers of the record in the order they are tried, with their ports and pinned keys
