@@ -38,13 +38,19 @@ void TTrabalhoBackup::Executar(const TBDUsuario &BD, const TBackupUsuario &Servi
     }
 
     TBackup Backup(fPerguntas, fRelato);
+    std::unique_ptr<TEnvioSimultaneo> Simultaneo;
     fRelato.Etapa(QStringLiteral("Preparando para o upload"));
-    if (ArquivoAproveitavel(Extras))
+    if (ArquivoAproveitavel(Extras)) {
         fRelato.Situacao(QStringLiteral("Aproveitando o arquivo já compactado"));
-    else
-        ArquivoCriar(Backup, Extras);
+    } else {
+        if (EnvioSimultaneoLigado())
+            Simultaneo = std::make_unique<TEnvioSimultaneo>(
+                Servidor, TBackup::Servidores(Servidor).constFirst(),
+                ArquivoCompactadoNome(fDumpNome));
+        ArquivoCriar(Backup, Extras, Simultaneo.get());
+    }
 
-    ServidoresEnviar(Backup, Servidor);
+    ServidoresEnviar(Backup, Servidor, Simultaneo.get());
     Limpar(Backup);
 }
 
@@ -63,9 +69,15 @@ void TTrabalhoBackup::Limpar(TBackup &Backup)
     }
 }
 
+bool TTrabalhoBackup::EnvioSimultaneoLigado()
+{
+    return TConfiguracao::SimNao(QStringLiteral("EnviarDuranteCompactacao")).value_or(true);
+}
+
 void TTrabalhoBackup::ConfiguracaoConferir()
 {
     TBackup::NivelCompactacao();
+    EnvioSimultaneoLigado();
     TBackup::TempoLimiteConexao();
     TRetencaoPolitica::Ler();
     TBDProgramas::PastaConfigurada();
@@ -169,7 +181,8 @@ void TTrabalhoBackup::AnterioresRemover() const
             QFile::remove(Antigo.absoluteFilePath());
 }
 
-void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras)
+void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras,
+                                   TEnvioSimultaneo *Simultaneo)
 {
     const QStringList Arquivos = QStringList(Extras) << fDumpNome;
     fArquivoNome.clear();
@@ -177,7 +190,7 @@ void TTrabalhoBackup::ArquivoCriar(TBackup &Backup, const QStringList &Extras)
     QByteArray Selo;
     const QString Senha = CifraPreparar(Selo);
     TPercentual Progresso(fRelato, QStringLiteral("Compactando o backup"));
-    Backup.Compactar(ArquivoCompactadoNome(fDumpNome), Arquivos, &Progresso, Senha);
+    Backup.Compactar(ArquivoCompactadoNome(fDumpNome), Arquivos, &Progresso, Senha, Simultaneo);
     if (!Senha.isEmpty())
         ChaveGravar(Selo);
     fArquivoNome = Backup.ArquivoCompactado();

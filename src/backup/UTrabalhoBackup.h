@@ -2,6 +2,7 @@
 
 #include "UBDUtils.h"
 #include "UBackup.h"
+#include "UEnvioSimultaneo.h"
 #include "UPerguntas.h"
 #include "URelato.h"
 #include "URetencao.h"
@@ -48,6 +49,9 @@ public:
     // certificate), one sentence each; then every server of the list passed over, a refused key
     // first and loudly.
     QStringList Avisos() const { return fAvisos + fServidorAvisos; }
+    // Bytes of the archive that were on the server already when its send began: sent while it
+    // was packed, or by a send that was cut.
+    qint64 JaNoServidor() const { return fJaNoServidor; }
     // The server of the list that holds the proven copy; empty until then.
     const QString &Servidor() const { return fServidor; }
     // Called as each server of a list of several is passed over, with when its attempt began.
@@ -63,6 +67,9 @@ public:
     // pinned server key's form, the MySQL programs' folder): raises EOrvaErro naming the
     // setting, so a typo fails in seconds.
     static void ConfiguracaoConferir();
+    // The setting "EnviarDuranteCompactacao" (Sim unless set): the archive goes to the first
+    // server while 7-Zip writes it.
+    static bool EnvioSimultaneoLigado();
     // ConfiguracaoConferir, both ports, and every extra file there and readable: what Executar
     // checks before it dumps anything.
     static void Conferir(const TBDUsuario &BD, const TBackupUsuario &Servidor,
@@ -74,7 +81,7 @@ private:
     bool DumpAproveitavel(const TBDUsuario &BD) const;
     bool ArquivoAproveitavel(const QStringList &Extras) const;
     static QString BancoChave(const TBDUsuario &BD);
-    void ArquivoCriar(TBackup &Backup, const QStringList &Extras);
+    void ArquivoCriar(TBackup &Backup, const QStringList &Extras, TEnvioSimultaneo *Simultaneo);
     void Limpar(TBackup &Backup);
     // UTrabalhoCifra.cpp: the archive's password and its seal, empty for a plain archive; the
     // recovery code is made here on the first encrypted backup.
@@ -83,7 +90,9 @@ private:
     void Enviar(TBackup &Backup);
     // UTrabalhoServidores.cpp: logs in, sends and proves on the first server of the list that
     // can hold the copy; raises when none can.
-    void ServidoresEnviar(TBackup &Backup, const TBackupUsuario &Servidor);
+    // With Simultaneo, what it sent while 7-Zip packed is finished first.
+    void ServidoresEnviar(TBackup &Backup, const TBackupUsuario &Servidor,
+                          TEnvioSimultaneo *Simultaneo);
     void ServidorAvisar(const QList<TServidorFalha> &Falhas);
 
     TPerguntas &fPerguntas;
@@ -94,6 +103,7 @@ private:
     QStringList fArquivoExtras; // what the archive holds besides the dump
     QString fNuvemCaminho;
     QByteArray fSha512;
+    qint64 fJaNoServidor = 0;
     TRetencaoPlano fLimpeza;
     QString fChaveNome;
     QString fCodigoNovo;

@@ -63,11 +63,13 @@ void TTrabalhoBackup::Enviar(TBackup &Backup)
 {
     // Named here: on a retry the archive was made by an earlier run, not by this Backup.
     fNuvemCaminho = TBackup::NuvemCaminho(fArquivoNome);
+    fJaNoServidor = 0;
     // The seal goes first: an archive never sits on the server without what opens it.
     if (!fChaveNome.isEmpty())
         Backup.Realizar(fChaveNome, TBackup::NuvemCaminho(fChaveNome));
     try {
         Backup.Realizar(fArquivoNome, fNuvemCaminho);
+        fJaNoServidor = Backup.RetomadoDe();
     } catch (const EOrvaErro &) {
         if (!fChaveNome.isEmpty())
             Backup.Apagar(TBackup::NuvemCaminho(fChaveNome));

@@ -6,12 +6,19 @@
 // proves it holds the backup; the others are passed over, each said in the history and the
 // warnings.
 
-void TTrabalhoBackup::ServidoresEnviar(TBackup &Backup, const TBackupUsuario &Servidor)
+void TTrabalhoBackup::ServidoresEnviar(TBackup &Backup, const TBackupUsuario &Servidor,
+                                       TEnvioSimultaneo *Simultaneo)
 {
     fServidor.clear();
     fServidorAvisos.clear();
     fRelato.Etapa(QStringLiteral("Fazendo login na nuvem"));
     bool Enviando = false;
+    // Its connection, once the whole archive went, serves the first server's login.
+    if (Simultaneo)
+        Simultaneo->Concluir(fRelato, Backup, [&] {
+            fRelato.Etapa(QStringLiteral("Enviando o backup para a nuvem"));
+            Enviando = true;
+        });
     Backup.Login(
         Servidor,
         [&] {

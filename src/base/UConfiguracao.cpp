@@ -231,6 +231,21 @@ int Inteiro(const QString &Chave, int Minimo, int Maximo, int Padrao, const QStr
     return InteiroConferir(Chave, Ler(Chave), Minimo, Maximo, Padrao, Unidade);
 }
 
+std::optional<bool> SimNao(const QString &Chave)
+{
+    const QString Valor = Ler(Chave).trimmed();
+    if (Valor.isEmpty())
+        return std::nullopt;
+    if (Valor.compare(QLatin1String("Sim"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (Valor.compare(QLatin1String("Nao"), Qt::CaseInsensitive) == 0 ||
+        Valor.compare(QStringLiteral("Não"), Qt::CaseInsensitive) == 0)
+        return false;
+    throw EOrvaErro(QStringLiteral("A configuração %1=%2 em %3 não é válida: use Sim ou Nao, ou "
+                                   "apague a linha.")
+                        .arg(Chave, Valor.left(80), QDir::toNativeSeparators(Arquivo())));
+}
+
 int InteiroConferir(const QString &Chave, const QString &Valor, int Minimo, int Maximo, int Padrao,
                     const QString &Unidade)
 {

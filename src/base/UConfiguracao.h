@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // "OrvaSuporte.ini" beside the program (or the file given with --ini): optional, section
 // "OrvaSuporte", section and keys in any letter case. Values are plain text as written: only
 // the blanks around them and one pair of enclosing double quotes are taken off, so a password
@@ -24,6 +26,9 @@ int Inteiro(const QString &Chave, int Minimo, int Maximo, int Padrao, const QStr
 // The same rule for a value already read from the key Chave.
 int InteiroConferir(const QString &Chave, const QString &Valor, int Minimo, int Maximo, int Padrao,
                     const QString &Unidade);
+// A yes-or-no setting: "Sim" or "Nao" ("Não"), any letter case; nothing when the key is missing
+// or blank. Any other value raises EOrvaErro naming the key, the value and the file.
+std::optional<bool> SimNao(const QString &Chave);
 // Writes Chave = Valor into the section of Destino (empty: Arquivo()), keeping every other
 // line of the file as it was (a missing file or section is made). A value holding a line break
 // is refused (it would add lines, so keys, to the file). Raises EOrvaErro when the value is

@@ -2,12 +2,14 @@
 
 #include "UErro.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
 struct TExecucao
 {
-    bool CancelamentoPedido = false;
+    // Read by a copy's own thread too (a send while 7-Zip still packs).
+    std::atomic<bool> CancelamentoPedido{false};
     QString DumpNome;
 };
 
@@ -33,7 +35,8 @@ std::vector<std::function<void()>> &Redefinicoes()
 
 void TEstado::Redefinir()
 {
-    Dados().Execucao = TExecucao();
+    Dados().Execucao.CancelamentoPedido = false;
+    Dados().Execucao.DumpNome.clear();
     for (const auto &Redefinir : Redefinicoes())
         Redefinir();
 }

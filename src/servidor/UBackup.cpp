@@ -169,9 +169,10 @@ TLibSSH2 &TBackup::SSH()
 }
 
 void TBackup::Compactar(const QString &Nome, const QStringList &Arquivos, T7ZipProgress *Progresso,
-                        const QString &Senha)
+                        const QString &Senha, T7ZipEscrita *Escrita)
 {
     T7Zip Zip;
+    Zip.EscritaAcompanhar(Escrita);
     Zip.NivelDefinir(NivelCompactacao());
     Zip.NomesOcultar(true);
     if (Progresso)
@@ -224,13 +225,26 @@ void TBackup::Login(const TBackupUsuario &Usuario, const std::function<void()> &
     throw TServidores::FalhasErro(fFalhas);
 }
 
+void TBackup::ConexaoAdotar(TBackup &Outro)
+{
+    fAdotada = std::move(Outro.fSSH);
+    fAdotadaServidor = Outro.fServidor;
+}
+
 void TBackup::Login(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo)
 {
     fSSH.reset();
     fServidor.clear();
+    std::unique_ptr<TLibSSH2> Adotada = std::move(fAdotada);
+    if (Adotada && Adotada->Conectado() && fAdotadaServidor == Alvo.Nome) {
+        fSSH = std::move(Adotada);
+        fServidor = Alvo.Nome;
+        return;
+    }
     fSSH = std::make_unique<TLibSSH2>(
         Alvo.Host, Alvo.Porta, Usuario.Usuario(), Usuario.Senha(), QString(),
         [this](const TChaveHost &Chave) { return fPerguntas.ChaveHostConfiar(Chave); });
+    fSSH->SinalDefinir(fSinal);
     fSSH->TempoLimiteDefinir(TempoLimiteConexao());
     fSSH->ChaveFixadaDefinir(Alvo.Chave);
     fSSH->Conectar();
@@ -274,7 +288,7 @@ QString TBackup::ParcialCaminho(const QString &ArquivoNuvem)
 {
     const int Barra = ArquivoNuvem.lastIndexOf(QLatin1Char('/'));
     return ArquivoNuvem.left(Barra + 1) + QLatin1Char('.') + ArquivoNuvem.mid(Barra + 1) +
-           QStringLiteral(".orv-parcial");
+           QLatin1String(ParcialSufixo);
 }
 
 void TBackup::Realizar()
@@ -302,6 +316,9 @@ void TBackup::Realizar(const QString &ArquivoLocal, const QString &ArquivoNuvem)
             // an offset.
             if (fRetomadoDe == 0) {
                 Cliente.SCPSend(ArquivoLocal, Parcial, &Local, true);
+            } else if (fRetomadoDe == QFileInfo(ArquivoLocal).size()) {
+                Local = Resumo->Hex(); // all of it is there already
+                Janela->Andamento(fRetomadoDe, fRetomadoDe);
             } else {
                 Cliente.SFTPSend(ArquivoLocal, Parcial, fRetomadoDe, Resumo.get());
                 Local = Resumo->Hex();

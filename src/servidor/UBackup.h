@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -64,8 +65,10 @@ public:
 
     // At the level NivelCompactacao() gives; with Senha, encrypted (AES-256) with its names
     // hidden.
+    // Escrita, when given, follows 7-Zip's writing (T7Zip::EscritaAcompanhar).
     void Compactar(const QString &Nome, const QStringList &Arquivos,
-                   T7ZipProgress *Progresso = nullptr, const QString &Senha = QString());
+                   T7ZipProgress *Progresso = nullptr, const QString &Senha = QString(),
+                   T7ZipEscrita *Escrita = nullptr);
     // Connects to the first server of the record's list (Servidores) that logs in; why each one
     // before it could not is kept in Falhas(). A pinned key ("ServidorBackupChave") is the one
     // accepted; without it an unknown host key is put to Perguntas. When none logs in it raises:
@@ -77,6 +80,12 @@ public:
     using TServidorFalhou = std::function<void(const TServidorFalha &, const QDateTime &)>;
     void Login(const TBackupUsuario &Usuario, const std::function<void()> &Trabalho,
                const TServidorFalhou &Falhou = {});
+    // Takes over Outro's connection: the next Login to that same server of the list uses it
+    // instead of connecting again.
+    void ConexaoAdotar(TBackup &Outro);
+    // For a TBackup used on a thread of its own: its connections answer to Sinal instead of the
+    // run's stop (TLibSSH2::SinalDefinir).
+    void SinalDefinir(const std::atomic<bool> *Sinal) { fSinal = Sinal; }
     // Connects to Alvo, one server of the record's list, and to it alone.
     void Login(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo);
     // The servers of the record in the order they are tried, with their ports and pinned keys
@@ -130,6 +139,7 @@ public:
     // The hidden name a copy to ArquivoNuvem travels under, in the same folder:
     // "./backup/.x.7z.orv-parcial" for "./backup/x.7z".
     static QString ParcialCaminho(const QString &ArquivoNuvem);
+    static constexpr char ParcialSufixo[] = ".orv-parcial";
 
     // Titles of the copy's own window.
     static QString EnvioTitulo() { return QStringLiteral("Enviando o backup para a nuvem"); }
@@ -143,6 +153,9 @@ private:
     TPerguntas &fPerguntas;
     TRelato &fRelato;
     std::unique_ptr<TLibSSH2> fSSH;
+    std::unique_ptr<TLibSSH2> fAdotada; // logged in to fAdotadaServidor, for the next Login
+    QString fAdotadaServidor;
+    const std::atomic<bool> *fSinal = nullptr;
     QString fArquivoCompactado;
     QByteArray fSha512;
     qint64 fRetomadoDe = 0;

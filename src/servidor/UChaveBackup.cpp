@@ -161,17 +161,8 @@ QList<TCertificado> Certificados()
 
 bool Ligada()
 {
-    const QString Valor = TConfiguracao::Ler(QStringLiteral("CriptografarBackup")).trimmed();
-    if (Valor.isEmpty())
-        return !Certificados().isEmpty();
-    if (Valor.compare(QLatin1String("Sim"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (Valor.compare(QLatin1String("Nao"), Qt::CaseInsensitive) == 0 ||
-        Valor.compare(QStringLiteral("Não"), Qt::CaseInsensitive) == 0)
-        return false;
-    throw EOrvaErro(QStringLiteral("A configuração CriptografarBackup=%1 em %2 não é válida: use "
-                                   "Sim ou Nao, ou apague a linha.")
-                        .arg(Valor.left(80), Nativo(TConfiguracao::Arquivo())));
+    const std::optional<bool> Valor = TConfiguracao::SimNao(QStringLiteral("CriptografarBackup"));
+    return Valor ? *Valor : !Certificados().isEmpty();
 }
 
 QString SenhaGerar()

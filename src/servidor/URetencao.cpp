@@ -1,5 +1,6 @@
 #include "URetencao.h"
 
+#include "UBackup.h"
 #include "UConfiguracao.h"
 #include "UErro.h"
 #include "ULibSSH2.h"
@@ -96,6 +97,20 @@ QString RecusaMotivo(const QList<TCandidato> &Lista, const QString &Enviado,
     return QString();
 }
 
+// The archive a partial copy was of: ".x.7z.orv-parcial" and ".x.7z.chave.orv-parcial" are of
+// x.7z; nothing for any other name.
+std::optional<TNomeBackup> ParcialDe(const QString &Nome)
+{
+    const QLatin1String Sufixo(TBackup::ParcialSufixo);
+    if (!Nome.startsWith(QLatin1Char('.')) || !Nome.endsWith(Sufixo))
+        return std::nullopt;
+    QString Arquivo = Nome.mid(1, Nome.size() - 1 - Sufixo.size());
+    for (const QString &Companheiro : TRetencao::Companheiros())
+        if (Arquivo.endsWith(Companheiro))
+            Arquivo.chop(Companheiro.size());
+    return TNomeBackup::Ler(Arquivo);
+}
+
 } // namespace
 
 namespace TRetencao {
@@ -126,9 +141,10 @@ TRetencaoPlano Planejar(const QList<TArquivoServidor> &Lista, const QString &Env
     std::sort(Empresa.begin(), Empresa.end(), [](const TCandidato &A, const TCandidato &B) {
         return A.Momento != B.Momento ? A.Momento > B.Momento : A.Nome > B.Nome;
     });
+    const QString Recusa = RecusaMotivo(Empresa, Enviado, Proprio->Momento, Agora);
     // Keeping everything needs no judgement of the listing.
     if (!Politica.TudoManter())
-        Plano.Recusa = RecusaMotivo(Empresa, Enviado, Proprio->Momento, Agora);
+        Plano.Recusa = Recusa;
     QSet<QString> Mantidos{Enviado};
     if (!Plano.Recusa.isEmpty() || Politica.TudoManter()) {
         for (const TCandidato &Item : Empresa)
@@ -157,6 +173,17 @@ TRetencaoPlano Planejar(const QList<TArquivoServidor> &Lista, const QString &Env
             }
     }
     Plano.Apagar << Companheiras;
+    // A send cut and never resumed leaves its part; a run of the last day may still go on from
+    // one, so only older ones go, and only when the listing looks right.
+    if (Recusa.isEmpty())
+        for (const TArquivoServidor &Arquivo : Lista) {
+            const std::optional<TNomeBackup> De = ParcialDe(Arquivo.Nome);
+            if (De && De->Empresa == Proprio->Empresa &&
+                De->Momento < Proprio->Momento.addDays(-1)) {
+                Plano.Apagar << Arquivo.Nome;
+                Plano.Liberado += Arquivo.Tamanho;
+            }
+        }
     return Plano;
 }
 

@@ -56,7 +56,9 @@ const QStringList &Companheiros();
 // The plan for Lista (the whole folder) once Enviado, an archive of it, was proven. Only names
 // of Enviado's company are judged; Enviado always stays. Nothing is deleted when Enviado is
 // not in Lista, another archive of the company is newer than it, or its date is more than a
-// day after Agora (a clock or listing that looks wrong).
+// day after Agora (a clock or listing that looks wrong). The partial copies of cut sends
+// (TBackup::ParcialCaminho) of archives dated more than a day before Enviado go too, whatever
+// the policy; they count in Liberado, not in Removidos.
 TRetencaoPlano Planejar(const QList<TArquivoServidor> &Lista, const QString &Enviado,
                         const TRetencaoPolitica &Politica, const QDateTime &Agora);
 // The plain files of "./backup/" (links, folders and names that are not UTF-8 left out).

@@ -116,9 +116,14 @@ int TEspera::VoltaConcluir(int Eventos)
 }
 
 // A stop ends the program: the session is not used again, so nothing is waited for on the way out.
+bool TEspera::Parada() const
+{
+    return fSinal ? fSinal->load() : TEstado::CancelamentoPedido();
+}
+
 void TEspera::CancelamentoConferir()
 {
-    if (TEstado::CancelamentoPedido()) {
+    if (Parada()) {
         Cortar();
         throw EOrvaCancelado();
     }
@@ -147,7 +152,7 @@ void TEspera::KeepaliveEnviar()
 
 bool TEspera::LimpezaAguardar(const QElapsedTimer &Relogio, int &Vezes) noexcept
 {
-    if (!fCortado && (TEstado::CancelamentoPedido() || Relogio.elapsed() >= fLimiteMs))
+    if (!fCortado && (Parada() || Relogio.elapsed() >= fLimiteMs))
         Cortar();
     if (fCortado)
         return ++Vezes < 3; // with the socket calls failing libssh2 finishes in a call or two

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <atomic>
+
 #include <libssh2.h>
 
 // The waits of one SSH connection. Each turn blocks on the socket for at most a few milliseconds
@@ -69,6 +71,9 @@ public:
 
     // From now on every socket call of the session fails at once: it can only be freed.
     void Cortar() { fCortado = true; }
+    // A flag another thread may raise, in place of the run's stop (TEstado): the session's next
+    // turn then ends as after a stop.
+    void SinalDefinir(const std::atomic<bool> *Sinal) { fSinal = Sinal; }
     bool Cortado() const { return fCortado; }
 
 private:
@@ -80,6 +85,7 @@ private:
     int Direcoes() const;
     void VoltaIniciar();
     int VoltaConcluir(int Eventos);
+    bool Parada() const;
     void CancelamentoConferir();
     void ChegadaConferir();
     void KeepaliveEnviar();
@@ -98,6 +104,7 @@ private:
     LIBSSH2_SESSION *fSessao = nullptr;
     bool fKeepalive = false;
     bool fCortado = false;
+    const std::atomic<bool> *fSinal = nullptr;
     qint64 fRecebidos = 0;   // bytes libssh2 took from the socket
     qint64 fVistos = 0;      // fRecebidos at the last look
     QElapsedTimer fSilencio; // since something last came from the server

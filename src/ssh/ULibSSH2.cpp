@@ -52,6 +52,11 @@ bool TLibSSH2::Conectado() const
     return fConectado && !fEspera->Cortado();
 }
 
+void TLibSSH2::SinalDefinir(const std::atomic<bool> *Sinal)
+{
+    fEspera->SinalDefinir(Sinal);
+}
+
 QString TLibSSH2::ConhecidosArquivo()
 {
     return TConhecidos::Arquivo();

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+
 #include <QVector>
+#include <atomic>
 
 #include <memory>
 
@@ -27,6 +29,21 @@ class TLibSSH2Progress
 public:
     virtual ~TLibSSH2Progress() = default;
     virtual void Progress(qint64 Value, qint64 MaxValue) = 0;
+};
+
+// A file another program is still writing, for a copy that follows it.
+class TFonteCrescente
+{
+public:
+    virtual ~TFonteCrescente() = default;
+    // Up to Maximo bytes from Posicao into Destino; 0 when none are written there yet. May raise
+    // (EOrvaCancelado) to end the copy.
+    virtual qint64 Ler(qint64 Posicao, char *Destino, qint64 Maximo) = 0;
+    // The final size once the writer is done, else -1.
+    virtual qint64 Total() = 0;
+    // Once Total is known: the file's first bytes, which the writer rewrote last and so went
+    // out stale.
+    virtual QByteArray Inicio() = 0;
 };
 
 // One SSH connection to the backup server. Every wait blocks on the socket and keeps the GUI's
@@ -83,6 +100,14 @@ public:
     // the bytes sent (from the same read).
     void SFTPSend(const QString &ArquivoNome, const QString &CaminhoDestino, qint64 Inicio,
                   TSha512 *Resumo = nullptr);
+
+    // Copies Fonte into CaminhoDestino (made anew, as SFTPSend from 0) while it is written:
+    // each byte as soon as it is there; once the writer is done its first bytes again, before
+    // the rest, so that from then on what reached the server is a prefix of the final file.
+    void SFTPSendCrescente(TFonteCrescente &Fonte, const QString &CaminhoDestino);
+    // For a session on a thread of its own: a flag another thread may raise (it outlives the
+    // object), in place of the run's stop; the session's waits then end with EOrvaCancelado.
+    void SinalDefinir(const std::atomic<bool> *Sinal);
 
     void RegisterProgress(TLibSSH2Progress *Progress);
     void RemoveProgress(TLibSSH2Progress *Progress);

@@ -9,9 +9,11 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 // The SFTP copies of TLibSSH2: a send that writes at an offset, so a cut one goes on from what
 // reached the server.
@@ -104,6 +106,67 @@ void TLibSSH2::SFTPSend(const QString &ArquivoNome, const QString &CaminhoDestin
     if (fEspera->Repetir([&] { return libssh2_sftp_close_handle(h); }) != 0)
         SftpFalha(Sftp.p, CaminhoDestino, Total, Total);
     ProgressoNotificar(Total, Total, true);
+}
+
+void TLibSSH2::SFTPSendCrescente(TFonteCrescente &Fonte, const QString &CaminhoDestino)
+{
+    const QString Etapa = QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino);
+    TSftp Sftp(SftpAbrir(Etapa), *fEspera);
+    Sftp.Arquivo = SftpArquivoAbrir(Sftp.p, CaminhoDestino, 0);
+    LIBSSH2_SFTP_HANDLE *h = Sftp.Arquivo;
+    std::unique_ptr<char[]> Fila(new char[size_t(FilaSftp)]);
+    qint64 Ini = 0, Fim = 0; // Fila[Ini, Fim): read, not yet answered
+    qint64 Lido = 0;
+    bool InicioRefeito = false;
+    // Writes Dados until all of it was answered.
+    const auto EscreverTudo = [&](const char *Dados, qint64 n, qint64 Posicao) {
+        for (qint64 Feito = 0; Feito < n;) {
+            const ssize_t r = fEspera->Repetir(
+                [&] { return libssh2_sftp_write(h, Dados + Feito, size_t(n - Feito)); });
+            if (r < 0)
+                SftpFalha(Sftp.p, CaminhoDestino, Posicao + Feito, -1);
+            Feito += r;
+        }
+    };
+    for (;;) {
+        const qint64 Total = Fonte.Total();
+        if (Total >= 0 && Ini == Fim && !InicioRefeito) {
+            // Every earlier write was answered: moving the offset cannot reorder them.
+            const QByteArray Bytes = Fonte.Inicio();
+            libssh2_sftp_seek64(h, 0);
+            EscreverTudo(Bytes.constData(), Bytes.size(), 0);
+            libssh2_sftp_seek64(h, quint64(Lido));
+            InicioRefeito = true;
+        }
+        if (InicioRefeito && Ini == Fim && Lido == Total)
+            break;
+        // Once the writer is done nothing more is read until the first bytes went again.
+        if ((Total < 0 || InicioRefeito) && Fim - Ini <= FilaSftp - TBlocosFila::Tamanho) {
+            if (FilaSftp - Fim < TBlocosFila::Tamanho) {
+                std::memmove(Fila.get(), Fila.get() + Ini, size_t(Fim - Ini));
+                Fim -= Ini;
+                Ini = 0;
+            }
+            const qint64 n = Fonte.Ler(Lido, Fila.get() + Fim, TBlocosFila::Tamanho);
+            Fim += n;
+            Lido += n;
+        }
+        if (Ini == Fim) {
+            // Nothing to send until the writer writes more: a short nap, events served.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            fEspera->EventosServir();
+            continue;
+        }
+        const ssize_t r = fEspera->Repetir(
+            [&] { return libssh2_sftp_write(h, Fila.get() + Ini, size_t(Fim - Ini)); });
+        if (r < 0)
+            SftpFalha(Sftp.p, CaminhoDestino, Lido - (Fim - Ini), -1);
+        Ini += r;
+        fEspera->EventosServir();
+    }
+    Sftp.Arquivo = nullptr;
+    if (fEspera->Repetir([&] { return libssh2_sftp_close_handle(h); }) != 0)
+        SftpFalha(Sftp.p, CaminhoDestino, Lido, Lido);
 }
 
 // From 0 a new file: whatever had the name goes first, and the file is made with O_EXCL, so

@@ -320,10 +320,20 @@ void T7Zip::Compactar(const QStringList &Arquivos, const QString &ArquivoNome, c
     Leitor.Ligar(Opcoes, [this](qint64 Valor) { ProgressoAvisar(Valor, 100); });
     Opcoes.Privado = true;
 
+    bool Parado = fEscrita == nullptr;
+    const auto Parar = [&](bool Sucesso) {
+        if (!Parado)
+            fEscrita->Parou(Sucesso);
+        Parado = true;
+    };
+    const auto Parada = qScopeGuard([&] { Parar(false); });
+    if (fEscrita)
+        fEscrita->Comecou(Parcial);
     // With no paths 7-Zip takes the working folder's contents: an empty folder gives an
     // empty archive.
     const TExecResultado Resultado = TExecUtils::ExecuteAndWait(
         Programa, Argumentos, Trabalho.filePath(QStringLiteral("vazio")), false, Opcoes);
+    Parar(Resultado.Sucesso() && QFileInfo::exists(Parcial));
     if (!Resultado.Sucesso() || !QFileInfo::exists(Parcial))
         throw Falha(QStringLiteral("Não foi possível criar o arquivo compactado %1.")
                         .arg(Nativo(Destino.absoluteFilePath())),

@@ -12,6 +12,16 @@ public:
     virtual void Progress(qint64 Value, qint64 MaxValue) = 0;
 };
 
+// Told where Compactar's 7-Zip writes the archive while it runs, and when it stopped writing:
+// always, before the archive takes its final name or is removed. Parou must not throw.
+class T7ZipEscrita
+{
+public:
+    virtual ~T7ZipEscrita() = default;
+    virtual void Comecou(const QString &Caminho) = 0;
+    virtual void Parou(bool Sucesso) noexcept = 0;
+};
+
 // Reads 7-Zip's "-bsp1" output as it arrives, in blocks cut anywhere. 7-Zip redraws its progress
 // line between backspaces, even through a pipe ("\b\b\b\b  45% 3 + arquivo"): a percent counts
 // only at the start of such a segment (after a backspace, CR or LF, blanks skipped), never one
@@ -72,6 +82,7 @@ public:
 
     // Observers are not owned.
     void RegisterProgress(T7ZipProgress *Progress);
+    void EscritaAcompanhar(T7ZipEscrita *Escrita) { fEscrita = Escrita; }
 
     // 7-Zip's compression level for Compactar, 0 (store only) to 9; NivelPadrao leaves 7-Zip's
     // own default. Out of range raises EOrvaErro.
@@ -100,6 +111,7 @@ private:
                                const QString &Pasta);
 
     QList<T7ZipProgress *> fProgressList;
+    T7ZipEscrita *fEscrita = nullptr;
     int fNivel = NivelPadrao;
     bool fNomesOcultos = false;
 };

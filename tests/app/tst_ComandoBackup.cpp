@@ -658,7 +658,9 @@ private Q_SLOTS:
                                    "ArquivosExtras=" + fArquivo.toUtf8() + ';' + Grande.toUtf8())
                           .replace("ServidorBackupPorta=" + QByteArray::number(TSSHDTeste::Porta()),
                                    "ServidorBackupPorta=" + QByteArray::number(Proxy.Porta())) +
-                      "PausasTentativas=0\n");
+                      // The cut must reach the send of the first try, not a copy made while
+                      // packing, which gives up quietly.
+                      "PausasTentativas=0\nEnviarDuranteCompactacao=Nao\n");
         const TSaida r = Rodar({QStringLiteral("backup"), QStringLiteral("--ini"), fIni,
                                 QStringLiteral("--senhas-stdin"), QStringLiteral("--agendado")},
                                SenhasCertas());

@@ -186,6 +186,8 @@ private Q_SLOTS:
         QCOMPARE(TesteLer(NoServidor), Bytes);
         QCOMPARE(Trabalho.Sha512(),
                  QCryptographicHash::hash(Bytes, QCryptographicHash::Sha512).toHex());
+        // It went while 7-Zip wrote it: the send after the packing found all of it there.
+        QCOMPARE(Trabalho.JaNoServidor(), qint64(Bytes.size()));
         QCOMPARE(fRelato.Transferencias, QStringList{TBackup::EnvioTitulo()});
         QCOMPARE(fRelato.Conferencias, 1);
         QVERIFY(!fRelato.Copias.isEmpty());
@@ -244,6 +246,23 @@ private Q_SLOTS:
         QVERIFY(TNomeArquivo::Valido(Nome));
         QCOMPARE(QFileInfo(Trabalho.DumpNome()).absolutePath(), fPrivada);
         const QString NoServidor = Remoto() + QLatin1Char('/') + Nome;
+        QCOMPARE(TesteLer(NoServidor), TesteLer(Trabalho.ArquivoNome()));
+        QFile::remove(NoServidor);
+    }
+
+    // Told not to, the run sends the archive only once packed, whole and proven.
+    void envioDepoisDaCompactacao()
+    {
+        const QString Arquivo = fDir.filePath(QStringLiteral("OrvaSuporte.ini"));
+        TConfiguracao::ArquivoDefinir(Arquivo);
+        const auto Restaurar = qScopeGuard([] { TConfiguracao::ArquivoDefinir(QString()); });
+        TesteGravar(Arquivo, "[OrvaSuporte]\nEnviarDuranteCompactacao=Nao\n");
+        TTrabalhoBackup Trabalho(fPerguntas, fRelato);
+        QCOMPARE(TesteErro([&] { Trabalho.Executar(BD(fBanco->Senha()), Servidor(), {fArquivo}); }),
+                 QString());
+        QCOMPARE(Trabalho.JaNoServidor(), qint64(0));
+        const QString NoServidor =
+            Remoto() + QLatin1Char('/') + QFileInfo(Trabalho.ArquivoNome()).fileName();
         QCOMPARE(TesteLer(NoServidor), TesteLer(Trabalho.ArquivoNome()));
         QFile::remove(NoServidor);
     }
@@ -350,6 +369,8 @@ private Q_SLOTS:
                   QByteArray("ServidorBackupChave=") + Valor,
                   QStringLiteral("A configuração ServidorBackupChave=%1 em ")
                       .arg(QLatin1String(Valor)));
+        Linha("EnviarDuranteCompactacao=talvez", "EnviarDuranteCompactacao=talvez",
+              QStringLiteral("A configuração EnviarDuranteCompactacao=talvez em "));
         for (const char *Valor : {"abc", "0", "70000", "1e3", "", "-22"})
             QTest::newRow(
                 qPrintable(QStringLiteral("porta do servidor \"%1\"").arg(QLatin1String(Valor))))

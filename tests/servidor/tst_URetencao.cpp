@@ -119,6 +119,25 @@ private Q_SLOTS:
             << QStringLiteral("temp.7z") << QList<int>{1, 0, 0} << QStringList() << true;
         QTest::newRow("tudo zero guarda tudo")
             << Dez << Dez.last() << QList<int>{0, 0, 0} << QStringList() << false;
+        // The parts cut sends left: of this company and more than a day older than the backup
+        // just proven.
+        const auto P = [](const QString &Nome) {
+            return QLatin1Char('.') + Nome + QStringLiteral(".orv-parcial");
+        };
+        const QStringList Partes{P(B("2026-03-01_22-30-00")),
+                                 P(B("2026-03-01_22-30-00") + ".chave"),
+                                 P(B("2026-03-09_23-00-00")),
+                                 P(B("2026-03-01_22-30-00", QStringLiteral("padaria_sul"))),
+                                 P(P(B("2026-03-01_22-30-00"))),
+                                 P(B("2026-03-01_22-30-00")) + ".x",
+                                 B("2026-03-10_22-30-00")};
+        for (const QList<int> &Politica : {QList<int>{1, 0, 0}, QList<int>{0, 0, 0}})
+            QTest::newRow(qPrintable(
+                QStringLiteral("partes antigas, política %1").arg(Politica.constFirst())))
+                << Partes << B("2026-03-10_22-30-00") << Politica << Partes.mid(0, 2) << false;
+        QTest::newRow("partes numa lista que parece errada")
+            << QStringList{P(B("2026-03-01_22-30-00")), B("2026-03-12_22-30-00")}
+            << B("2026-03-12_22-30-00") << QList<int>{0, 0, 0} << QStringList() << false;
     }
     void planejar()
     {
@@ -186,8 +205,9 @@ private Q_SLOTS:
         QCOMPARE((QList<int>{Lida.Diarios, Lida.Semanais, Lida.Mensais}), Politica);
     }
 
-    // A real proven send, then the cleanup on the server: the company's old archives and their
-    // companions go, everything else stays; a name with quotes and "$(...)" is deleted as itself.
+    // A real proven send, then the cleanup on the server: the company's old archives, their
+    // companions and an old cut send's part go, everything else stays; a name with quotes and
+    // "$(...)" is deleted as itself.
     void limpezaNoServidor()
     {
         TLibSSH2::ConhecidosArquivoDefinir(TSSHDTeste::ConhecidosCopiar(fDir.path()));
@@ -200,14 +220,20 @@ private Q_SLOTS:
 
         const QStringList Velhos{B("2026-03-01_22-30-00", Empresa),
                                  B("2026-03-02_22-30-00", Empresa)};
+        // A cut send's part of an archive of hours ago: a run may still go on from it.
+        const QString Recente =
+            B(QDateTime::currentDateTime().addSecs(-12 * 3600).toString("yyyy-MM-dd_HH-mm-ss"),
+              Empresa);
         const QStringList Ficam{B("2026-03-01_22-30-00", Empresa + QStringLiteral("_outra")),
-                                QStringLiteral(".%1.orv-parcial").arg(Velhos[0]),
+                                QStringLiteral(".%1.orv-parcial").arg(Recente),
                                 Velhos[0] + QStringLiteral(".bak")};
+        const QString Parte = QStringLiteral(".%1.orv-parcial").arg(Velhos[0]);
         const QString Ontem =
             B(QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd_HH-mm-ss"), Empresa);
         for (const QString &Nome : Velhos + Ficam + QStringList{Ontem})
             TSSHDTeste::Gravar(QStringLiteral("backup/") + Nome, "antigo");
         TSSHDTeste::Gravar(QStringLiteral("backup/") + Velhos[0] + ".chave", "chave");
+        TSSHDTeste::Gravar(QStringLiteral("backup/") + Parte, "parte");
         const auto Limpar = qScopeGuard([&] {
             for (const QString &Nome :
                  QDir(TSSHDTeste::Home() + "/backup").entryList(QDir::Files | QDir::Hidden))
@@ -228,15 +254,16 @@ private Q_SLOTS:
 
         // A simulation deletes nothing.
         const TRetencaoPlano Simulado = TRetencao::Aplicar(Backup.Cliente(), Enviado, true);
-        QCOMPARE(Ordenada(Simulado.Apagar), Ordenada(Velhos + QStringList{Velhos[0] + ".chave"}));
+        QCOMPARE(Ordenada(Simulado.Apagar),
+                 Ordenada(Velhos + QStringList{Velhos[0] + ".chave", Parte}));
         QVERIFY(QFile::exists(TSSHDTeste::Home() + "/backup/" + Velhos[0]));
 
         const TRetencaoPlano Plano = TRetencao::Aplicar(Backup.Cliente(), Enviado);
         QVERIFY2(Plano.Recusa.isEmpty(), qPrintable(Plano.Recusa));
         QCOMPARE(Plano.Removidos, 2);
-        QCOMPARE(Plano.Liberado, qint64(6 + 6 + 5));
+        QCOMPARE(Plano.Liberado, qint64(6 + 6 + 5 + 5));
         QCOMPARE(Plano.Manter, (QStringList{Enviado, Ontem}));
-        for (const QString &Nome : Velhos)
+        for (const QString &Nome : Velhos + QStringList{Parte})
             QVERIFY2(!QFile::exists(TSSHDTeste::Home() + "/backup/" + Nome), qPrintable(Nome));
         for (const QString &Nome : Ficam + QStringList{Ontem, Enviado})
             QVERIFY2(QFile::exists(TSSHDTeste::Home() + "/backup/" + Nome), qPrintable(Nome));

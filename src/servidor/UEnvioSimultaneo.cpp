@@ -1,0 +1,174 @@
+#include "UEnvioSimultaneo.h"
+
+#include "UErro.h"
+#include "UEstado.h"
+#include "UTexto.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+
+namespace {
+// Nobody is asked from the thread: a key not already trusted ends it, and the send after the
+// packing asks as always.
+class TPerguntasNenhuma final : public TPerguntas
+{
+public:
+    bool ChaveHostConfiar(const TChaveHost &) override { return false; }
+    void ArquivoMostrar(const QString &) override {}
+};
+
+// How long a failed packing's thread may take to remove its partial copy.
+constexpr int RemocaoMs = 3000;
+} // namespace
+
+TEnvioSimultaneo::TEnvioSimultaneo(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo,
+                                   const QString &ArquivoFinal)
+    : fUsuario(Usuario), fAlvo(Alvo), fArquivoFinal(ArquivoFinal),
+      fPerguntas(std::make_unique<TPerguntasNenhuma>()), fRelato(std::make_unique<TRelatoNulo>()),
+      fBackup(std::make_unique<TBackup>(*fPerguntas, *fRelato))
+{
+    fBackup->SinalDefinir(&fInterromper);
+    fThread.reset(QThread::create([this] { Trabalhar(); }));
+    fThread->start();
+}
+
+TEnvioSimultaneo::~TEnvioSimultaneo()
+{
+    Encerrar();
+}
+
+void TEnvioSimultaneo::Encerrar()
+{
+    {
+        QMutexLocker Trava(&fTrava);
+        fAbandonar = true;
+    }
+    if (!fThread->wait(QDeadlineTimer(RemocaoMs))) {
+        fInterromper = true;
+        fThread->wait();
+    }
+}
+
+void TEnvioSimultaneo::Trabalhar()
+{
+    const QString Parcial = TBackup::ParcialCaminho(TBackup::NuvemCaminho(fArquivoFinal));
+    try {
+        fBackup->Login(fUsuario, fAlvo);
+        fConectado = true;
+        fBackup->Cliente().SFTPSendCrescente(*this, Parcial);
+        fCompleto = true;
+        return;
+    } catch (const EOrvaCancelado &) {
+        bool Inutil = false;
+        {
+            QMutexLocker Trava(&fTrava);
+            Inutil = fAbandonar && !fInicioDado;
+        }
+        // A part whose start never went is no prefix of any archive: no later send can use it.
+        if (Inutil)
+            fBackup->Apagar(Parcial);
+    } catch (...) {
+        // The send after the packing meets the same fault and says it.
+    }
+    fConectado = false;
+}
+
+void TEnvioSimultaneo::Comecou(const QString &Caminho)
+{
+    QMutexLocker Trava(&fTrava);
+    fCaminho = Caminho;
+}
+
+void TEnvioSimultaneo::Parou(bool Sucesso) noexcept
+{
+    QMutexLocker Trava(&fTrava);
+    // Closed before the rename: Windows renames no file another handle holds.
+    fArquivo.close();
+    fParado = true;
+    fAbandonar = !Sucesso;
+    fEnviadoDurante = fLido;
+}
+
+qint64 TEnvioSimultaneo::Ler(qint64 Posicao, char *Destino, qint64 Maximo)
+{
+    QMutexLocker Trava(&fTrava);
+    if (fAbandonar)
+        throw EOrvaCancelado();
+    if (fParado || fCaminho.isEmpty())
+        return 0;
+    if (!fArquivo.isOpen()) {
+        fArquivo.setFileName(fCaminho);
+        // 7-Zip may not have made it yet.
+        if (!fArquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return 0;
+    }
+    const qint64 Fim = fTotal >= 0 ? fTotal : fArquivo.size();
+    if (Posicao >= Fim || !fArquivo.seek(Posicao))
+        return 0;
+    const qint64 n = fArquivo.read(Destino, qMin(Maximo, Fim - Posicao));
+    if (n <= 0)
+        return 0;
+    fLido = Posicao + n;
+    return n;
+}
+
+qint64 TEnvioSimultaneo::Total()
+{
+    QMutexLocker Trava(&fTrava);
+    if (fAbandonar)
+        throw EOrvaCancelado();
+    return fTotal;
+}
+
+QByteArray TEnvioSimultaneo::Inicio()
+{
+    QMutexLocker Trava(&fTrava);
+    fInicioDado = true;
+    return fInicio;
+}
+
+bool TEnvioSimultaneo::Concluir(TRelato &Relato, TBackup &Backup,
+                                const std::function<void()> &AoEnviar)
+{
+    {
+        QMutexLocker Trava(&fTrava);
+        QFile Final(fArquivoFinal);
+        if (!fParado || fAbandonar || !Final.open(QIODevice::ReadOnly)) {
+            fAbandonar = true;
+            return false;
+        }
+        fInicio = Final.read(InicioTamanho);
+        fTotal = Final.size();
+        fCaminho = fArquivoFinal;
+        fParado = false;
+    }
+    // The page's bar and line only: the copy's own window opens for the proof that follows.
+    qint64 Mostrado = -1;
+    bool Avisado = false;
+    const auto Avisar = [&] {
+        if (!Avisado && AoEnviar)
+            AoEnviar();
+        Avisado = true;
+    };
+    while (!fThread->wait(QDeadlineTimer(50))) {
+        // A stop raises here; the destructor then ends the thread.
+        if (!fConectado)
+            continue; // its login goes on: no other copy may write the same name meanwhile
+        Avisar();
+        const qint64 Lido = fLido;
+        if (Lido != Mostrado)
+            Relato.Situacao(QStringLiteral("Enviando o backup para a nuvem — %1 de %2")
+                                .arg(TTexto::Tamanho(Lido), TTexto::Tamanho(fTotal)));
+        Mostrado = Lido;
+        Relato.Andamento(Lido, fTotal);
+        QCoreApplication::processEvents();
+    }
+    if (!fCompleto)
+        return false;
+    Avisar();
+    Backup.ConexaoAdotar(*fBackup);
+    return true;
+}
