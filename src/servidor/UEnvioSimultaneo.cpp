@@ -20,8 +20,10 @@ public:
     void ArquivoMostrar(const QString &) override {}
 };
 
-// How long a failed packing's thread may take to remove its partial copy.
+// How long the thread may take to remove a partial copy nobody can use, after a failure and
+// after a stop.
 constexpr int RemocaoMs = 3000;
+constexpr int ParadaMs = 500;
 } // namespace
 
 TEnvioSimultaneo::TEnvioSimultaneo(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo,
@@ -37,16 +39,12 @@ TEnvioSimultaneo::TEnvioSimultaneo(const TBackupUsuario &Usuario, const TServido
 
 TEnvioSimultaneo::~TEnvioSimultaneo()
 {
-    Encerrar();
-}
-
-void TEnvioSimultaneo::Encerrar()
-{
     {
         QMutexLocker Trava(&fTrava);
         fAbandonar = true;
     }
-    if (!fThread->wait(QDeadlineTimer(RemocaoMs))) {
+    // After "Cancelar" the program ends within a second.
+    if (!fThread->wait(QDeadlineTimer(TEstado::CancelamentoPedido() ? ParadaMs : RemocaoMs))) {
         fInterromper = true;
         fThread->wait();
     }
@@ -99,18 +97,26 @@ qint64 TEnvioSimultaneo::Ler(qint64 Posicao, char *Destino, qint64 Maximo)
         throw EOrvaCancelado();
     if (fParado || fCaminho.isEmpty())
         return 0;
+    // While 7-Zip writes, its file may not be there yet or have nothing new; the final file
+    // must give every byte up to its size.
+    const bool Final = fTotal >= 0;
+    const auto Nada = [&]() -> qint64 {
+        if (Final)
+            throw EOrvaErro(QStringLiteral("Não foi possível ler o arquivo %1").arg(fCaminho));
+        return 0;
+    };
     if (!fArquivo.isOpen()) {
         fArquivo.setFileName(fCaminho);
-        // 7-Zip may not have made it yet.
         if (!fArquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return 0;
+            return Nada();
     }
-    const qint64 Fim = fTotal >= 0 ? fTotal : fArquivo.size();
-    if (Posicao >= Fim || !fArquivo.seek(Posicao))
+    const qint64 Fim = Final ? fTotal : fArquivo.size();
+    if (Posicao >= Fim)
         return 0;
-    const qint64 n = fArquivo.read(Destino, qMin(Maximo, Fim - Posicao));
+    const qint64 n =
+        fArquivo.seek(Posicao) ? fArquivo.read(Destino, qMin(Maximo, Fim - Posicao)) : -1;
     if (n <= 0)
-        return 0;
+        return Nada();
     fLido = Posicao + n;
     return n;
 }

@@ -27,8 +27,8 @@ public:
     TEnvioSimultaneo(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo,
                      const QString &ArquivoFinal);
     // Ends the thread. It answers to its own flag, not to the run's stop, so that a partial copy
-    // no later send can go on from (the packing failed or was stopped) is still removed, for a
-    // few seconds at most, while the link allows.
+    // no later send can go on from (the packing failed or was stopped) is still removed while
+    // the link allows, for a few seconds at most (half a second after a stop).
     ~TEnvioSimultaneo() override;
     TEnvioSimultaneo(const TEnvioSimultaneo &) = delete;
     TEnvioSimultaneo &operator=(const TEnvioSimultaneo &) = delete;
@@ -52,7 +52,6 @@ private:
     qint64 Total() override;
     QByteArray Inicio() override;
     void Trabalhar();
-    void Encerrar();
 
     const TBackupUsuario fUsuario;
     const TServidorAlvo fAlvo;
