@@ -129,6 +129,38 @@ private Q_SLOTS:
         QFile::remove(NoServidor(Nome));
     }
 
+    // The real 7-Zip, plain and encrypted: what went while it wrote, with its start header sent
+    // again, is the archive it made, so the send after it moves nothing.
+    void compactacaoReal_data()
+    {
+        QTest::addColumn<QString>("Senha");
+        QTest::newRow("simples") << QString();
+        QTest::newRow("criptografado") << QStringLiteral("senha-do-arquivo");
+    }
+    void compactacaoReal()
+    {
+        QFETCH(QString, Senha);
+        const QString Dados = fDir.filePath(QStringLiteral("dados.sql"));
+        QByteArray Texto;
+        for (int i = 0; Texto.size() < 6 * Pedaco; ++i)
+            Texto += "INSERT INTO movimento VALUES (" + QByteArray::number(i) + ",'" +
+                     TesteAleatorio(24).toHex() + "');\n";
+        TesteGravar(Dados, Texto);
+        const QString Nome = QStringLiteral("real-%1.7z").arg(Senha.isEmpty());
+        const QString Final = fDir.filePath(Nome);
+        TBackup Backup(fPerguntas, fRelato);
+        {
+            TEnvioSimultaneo Envio(Conta(TSSHDTeste::Porta()), Alvo(TSSHDTeste::Porta()), Final);
+            Backup.Compactar(Final, {Dados}, nullptr, Senha, &Envio);
+            QVERIFY(Envio.Concluir(fRelato, Backup));
+        }
+        Backup.Login(Conta(TSSHDTeste::Porta()));
+        Backup.Realizar(Final, QStringLiteral("./backup/") + Nome);
+        QCOMPARE(Backup.RetomadoDe(), QFileInfo(Final).size());
+        QCOMPARE(TesteLer(NoServidor(Nome)), TesteLer(Final));
+        QFile::remove(NoServidor(Nome));
+    }
+
     // Whatever ends it early, the send after the packing is left to do the work and nothing of
     // the run is asked or left behind: a failed packing's part is removed from the server, a
     // server whose key is not known yet is not asked about, a cut link leaves no error here.
