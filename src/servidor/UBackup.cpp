@@ -228,7 +228,16 @@ void TBackup::Login(const TBackupUsuario &Usuario, const std::function<void()> &
 void TBackup::ConexaoAdotar(TBackup &Outro)
 {
     fAdotada = std::move(Outro.fSSH);
+    fAdotadaFalha.reset();
     fAdotadaServidor = Outro.fServidor;
+}
+
+void TBackup::EnvioCortadoAdotar(const QString &Servidor, const EOrvaErro &Erro,
+                                 const QString &ArquivoNuvem)
+{
+    fAdotada.reset();
+    fAdotadaFalha = EnvioCortado(Erro, ParcialCaminho(ArquivoNuvem), ArquivoNuvem);
+    fAdotadaServidor = Servidor;
 }
 
 void TBackup::Login(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo)
@@ -236,10 +245,16 @@ void TBackup::Login(const TBackupUsuario &Usuario, const TServidorAlvo &Alvo)
     fSSH.reset();
     fServidor.clear();
     std::unique_ptr<TLibSSH2> Adotada = std::move(fAdotada);
-    if (Adotada && Adotada->Conectado() && fAdotadaServidor == Alvo.Nome) {
-        fSSH = std::move(Adotada);
-        fServidor = Alvo.Nome;
-        return;
+    std::optional<EOrvaErro> Falha = std::move(fAdotadaFalha);
+    fAdotadaFalha.reset();
+    if (fAdotadaServidor == Alvo.Nome) {
+        if (Adotada && Adotada->Conectado()) {
+            fSSH = std::move(Adotada);
+            fServidor = Alvo.Nome;
+            return;
+        }
+        if (Falha)
+            throw *Falha;
     }
     fSSH = std::make_unique<TLibSSH2>(
         Alvo.Host, Alvo.Porta, Usuario.Usuario(), Usuario.Senha(), QString(),

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Login to the backup server as typed on the login page; the texts are kept as given.
 class TBackupUsuario
@@ -83,6 +84,10 @@ public:
     // Takes over Outro's connection: the next Login to that same server of the list uses it
     // instead of connecting again.
     void ConexaoAdotar(TBackup &Outro);
+    // Erro, the link to Servidor lost while sending ArquivoNuvem elsewhere: the next Login to
+    // that server of the list raises it, as Realizar says a cut send, instead of connecting.
+    void EnvioCortadoAdotar(const QString &Servidor, const EOrvaErro &Erro,
+                            const QString &ArquivoNuvem);
     // For a TBackup used on a thread of its own: its connections answer to Sinal instead of the
     // run's stop (TLibSSH2::SinalDefinir).
     void SinalDefinir(const std::atomic<bool> *Sinal) { fSinal = Sinal; }
@@ -153,7 +158,8 @@ private:
     TPerguntas &fPerguntas;
     TRelato &fRelato;
     std::unique_ptr<TLibSSH2> fSSH;
-    std::unique_ptr<TLibSSH2> fAdotada; // logged in to fAdotadaServidor, for the next Login
+    std::unique_ptr<TLibSSH2> fAdotada;     // logged in to fAdotadaServidor, for the next Login
+    std::optional<EOrvaErro> fAdotadaFalha; // or what the link to it did
     QString fAdotadaServidor;
     const std::atomic<bool> *fSinal = nullptr;
     QString fArquivoCompactado;

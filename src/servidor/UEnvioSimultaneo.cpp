@@ -68,6 +68,10 @@ void TEnvioSimultaneo::Trabalhar()
         // A part whose start never went is no prefix of any archive: no later send can use it.
         if (Inutil)
             fBackup->Apagar(Parcial);
+    } catch (const EOrvaErro &Erro) {
+        QMutexLocker Trava(&fTrava);
+        if (fTotal >= 0 && Erro.Causa() == TCausa::ConexaoPerdida)
+            fCorte = Erro;
     } catch (...) {
         // The send after the packing meets the same fault and says it.
     }
@@ -172,6 +176,8 @@ bool TEnvioSimultaneo::Concluir(TRelato &Relato, TBackup &Backup,
         Relato.Andamento(Lido, fTotal);
         QCoreApplication::processEvents();
     }
+    if (fCorte)
+        Backup.EnvioCortadoAdotar(fAlvo.Nome, *fCorte, TBackup::NuvemCaminho(fArquivoFinal));
     if (!fCompleto)
         return false;
     Avisar();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -38,8 +39,10 @@ public:
 
     // Once the archive has its final name: waits, the GUI served and the copy shown through
     // Relato (AoEnviar first, once logged in), until the rest went. True when the whole archive
-    // reached the server; Backup then takes over the connection (TBackup::ConexaoAdotar).
-    // Either way the thread has ended: no other send shares the name with it.
+    // reached the server; Backup then takes over the connection (TBackup::ConexaoAdotar). A link
+    // lost now, while the person watches the send, is the send's failure on that server
+    // (TBackup::EnvioCortadoAdotar); one lost during the packing is not said: the send after it
+    // tries again. Either way the thread has ended: no other send shares the name with it.
     bool Concluir(TRelato &Relato, TBackup &Backup, const std::function<void()> &AoEnviar = {});
     // The bytes that had gone when 7-Zip finished.
     qint64 EnviadoDurante() const { return fEnviadoDurante; }
@@ -71,6 +74,7 @@ private:
 
     std::atomic<bool> fInterromper{false}; // ends the thread's waits on the link
     std::atomic<qint64> fLido{0};
+    std::optional<EOrvaErro> fCorte; // the link lost while the rest went after the packing
     std::atomic<bool> fConectado{false};
     std::atomic<bool> fCompleto{false};
     qint64 fEnviadoDurante = 0;

@@ -183,6 +183,8 @@ ssize_t TEspera::Receber(libssh2_socket_t Sock, void *Dados, size_t Tamanho, int
     const qint64 n = TSocket::Receber(qintptr(Sock), Dados, Tamanho, Flags);
     if (n > 0)
         e->fRecebidos += n;
+    else if (Tamanho > 0 && n != -EAGAIN)
+        e->fFechado = true;
     return ssize_t(n);
 }
 

@@ -75,6 +75,9 @@ public:
     // turn then ends as after a stop.
     void SinalDefinir(const std::atomic<bool> *Sinal) { fSinal = Sinal; }
     bool Cortado() const { return fCortado; }
+    // The server closed the link, or the socket failed: libssh2 may report it as something
+    // else (a channel that did not start).
+    bool Fechado() const { return fFechado; }
 
 private:
     static bool Bloqueou(qint64 r) { return r == LIBSSH2_ERROR_EAGAIN; }
@@ -104,6 +107,7 @@ private:
     LIBSSH2_SESSION *fSessao = nullptr;
     bool fKeepalive = false;
     bool fCortado = false;
+    bool fFechado = false;
     const std::atomic<bool> *fSinal = nullptr;
     qint64 fRecebidos = 0;   // bytes libssh2 took from the socket
     qint64 fVistos = 0;      // fRecebidos at the last look

@@ -141,7 +141,7 @@ void TLibSSH2::CanalRecusado(const QString &Etapa, const QString &Recusa)
     default:
         break;
     }
-    if (fEspera->Cortado())
+    if (fEspera->Cortado() || fEspera->Fechado())
         throw EOrvaErro(QuedaMensagem(Etapa), TCausa::ConexaoPerdida);
     throw EOrvaErro(Recusa.isEmpty() ? QString::fromLocal8Bit(Mensagem, Tamanho) : Recusa);
 }

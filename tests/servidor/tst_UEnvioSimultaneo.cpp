@@ -161,6 +161,38 @@ private Q_SLOTS:
         QFile::remove(NoServidor(Nome));
     }
 
+    // The link lost while the rest goes after the packing, the person watching: that is the
+    // send's failure on that server, said as a cut send is, and the next send goes on from the
+    // part, which starts with the archive's real first bytes.
+    void corteDepoisDaCompactacao()
+    {
+        const QString Nome = QStringLiteral("corte-no-envio.7z");
+        const QString Final = fDir.filePath(Nome);
+        const QString Escrito = fDir.filePath(QStringLiteral("trabalho-") + Nome);
+        const QByteArray Conteudo = TesteAleatorio(4 * Pedaco + 9);
+        TesteGravar(Escrito, Conteudo);
+        TBackup Backup(fPerguntas, fRelato);
+        {
+            TProxyTeste Proxy(TSSHDTeste::Porta(), {TProxyTeste::TModo::Cortar, 5 * Pedaco / 2,
+                                                    TProxyTeste::TSentido::Ida, 2 * Pedaco, 0});
+            TEnvioSimultaneo Envio(Conta(Proxy.Porta()), Alvo(Proxy.Porta()), Final);
+            Envio.Comecou(Escrito);
+            Envio.Parou(true);
+            QVERIFY(QFile::rename(Escrito, Final));
+            QVERIFY(!Envio.Concluir(fRelato, Backup));
+        }
+        const QString Erro = TesteErro([&] { Backup.Login(Conta(TSSHDTeste::Porta())); });
+        QVERIFY2(Erro.contains(QStringLiteral("./backup/") + Nome) &&
+                     Erro.endsWith(QStringLiteral("o próximo envio continua dela em vez de "
+                                                  "começar do zero.")),
+                 qPrintable(Erro));
+        Backup.Login(Conta(TSSHDTeste::Porta()));
+        Backup.Realizar(Final, QStringLiteral("./backup/") + Nome);
+        QVERIFY2(Backup.RetomadoDe() > 0, qPrintable(QString::number(Backup.RetomadoDe())));
+        QCOMPARE(TesteLer(NoServidor(Nome)), Conteudo);
+        QFile::remove(NoServidor(Nome));
+    }
+
     // Whatever ends it early, the send after the packing is left to do the work and nothing of
     // the run is asked or left behind: a failed packing's part is removed from the server, a
     // server whose key is not known yet is not asked about, a cut link leaves no error here.
