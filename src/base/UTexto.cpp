@@ -21,11 +21,12 @@ QString Tamanho(qint64 Bytes)
         Local.toString(qRound64(double(Bytes) / 1e8) / 10.0, 'f', 1));
 }
 
-QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos, qint64 ParadoMs)
+QString Transferencia(qint64 Feito, qint64 Total, qint64 Milissegundos, qint64 ParadoMs,
+                      qint64 Inicial)
 {
     QString Texto = QStringLiteral("%1 de %2").arg(Tamanho(Feito), Tamanho(Total));
-    const bool Medida = Milissegundos > 0 && Feito > 0;
-    const double Velocidade = Medida ? double(Feito) * 1000.0 / double(Milissegundos) : 0;
+    const bool Medida = Milissegundos > 0 && Feito > Inicial;
+    const double Velocidade = Medida ? double(Feito - Inicial) * 1000.0 / double(Milissegundos) : 0;
     if (Medida)
         Texto += QStringLiteral(" — %1/s").arg(Tamanho(qint64(Velocidade)));
     // Standing still, a time left would be a guess: the line says what happens instead (also

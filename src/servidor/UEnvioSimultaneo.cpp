@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
@@ -156,7 +157,8 @@ bool TEnvioSimultaneo::Concluir(TRelato &Relato, TBackup &Backup,
         fParado = false;
     }
     // The page's bar and line only: the copy's own window opens for the proof that follows.
-    qint64 Mostrado = -1;
+    qint64 Mostrado = -1, Inicial = -1;
+    QElapsedTimer Relogio, Parado;
     bool Avisado = false;
     const auto Avisar = [&] {
         if (!Avisado && AoEnviar)
@@ -169,10 +171,17 @@ bool TEnvioSimultaneo::Concluir(TRelato &Relato, TBackup &Backup,
             continue; // its login goes on: no other copy may write the same name meanwhile
         Avisar();
         const qint64 Lido = fLido;
+        if (Inicial < 0) {
+            Inicial = Lido;
+            Relogio.start();
+        }
         if (Lido != Mostrado)
-            Relato.Situacao(QStringLiteral("Enviando o backup para a nuvem — %1 de %2")
-                                .arg(TTexto::Tamanho(Lido), TTexto::Tamanho(fTotal)));
+            Parado.start();
         Mostrado = Lido;
+        // As a copy's own window says it: speed, time left, or how long the server is silent.
+        Relato.Situacao(
+            QStringLiteral("Enviando o backup para a nuvem — ") +
+            TTexto::Transferencia(Lido, fTotal, Relogio.elapsed(), Parado.elapsed(), Inicial));
         Relato.Andamento(Lido, fTotal);
         QCoreApplication::processEvents();
     }

@@ -76,6 +76,16 @@ private Q_SLOTS:
         QFETCH(QString, Texto);
         QCOMPARE(TTexto::Transferencia(Valor, Total, Ms, Parado), Texto);
     }
+
+    // A copy that goes on from 200 MB: only what moved since counts in the speed.
+    void transferenciaContinuada()
+    {
+        const qint64 MB = 1'000'000;
+        QCOMPARE(TTexto::Transferencia(600 * MB, 1000 * MB, 10000, 0, 200 * MB),
+                 QStringLiteral("600,0 MB de 1,0 GB — 40,0 MB/s — 10 s restantes"));
+        QCOMPARE(TTexto::Transferencia(200 * MB, 1000 * MB, 3000, 3000, 200 * MB),
+                 QStringLiteral("200,0 MB de 1,0 GB — aguardando o servidor há 3 s"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_UTexto)
