@@ -92,7 +92,7 @@ void TEnvioSimultaneo::Parou(bool Sucesso) noexcept
     fArquivo.close();
     fParado = true;
     fAbandonar = !Sucesso;
-    fEnviadoDurante = fLido;
+    fEnviadoDurante = fEnviado;
 }
 
 qint64 TEnvioSimultaneo::Ler(qint64 Posicao, char *Destino, qint64 Maximo)
@@ -122,7 +122,6 @@ qint64 TEnvioSimultaneo::Ler(qint64 Posicao, char *Destino, qint64 Maximo)
         fArquivo.seek(Posicao) ? fArquivo.read(Destino, qMin(Maximo, Fim - Posicao)) : -1;
     if (n <= 0)
         return Nada();
-    fLido = Posicao + n;
     return n;
 }
 
@@ -170,19 +169,19 @@ bool TEnvioSimultaneo::Concluir(TRelato &Relato, TBackup &Backup,
         if (!fConectado)
             continue; // its login goes on: no other copy may write the same name meanwhile
         Avisar();
-        const qint64 Lido = fLido;
+        const qint64 Enviado = fEnviado;
         if (Inicial < 0) {
-            Inicial = Lido;
+            Inicial = Enviado;
             Relogio.start();
         }
-        if (Lido != Mostrado)
+        if (Enviado != Mostrado)
             Parado.start();
-        Mostrado = Lido;
+        Mostrado = Enviado;
         // As a copy's own window says it: speed, time left, or how long the server is silent.
         Relato.Situacao(
-            QStringLiteral("Enviando o backup para a nuvem — ") +
-            TTexto::Transferencia(Lido, fTotal, Relogio.elapsed(), Parado.elapsed(), Inicial));
-        Relato.Andamento(Lido, fTotal);
+            QStringLiteral("Enviando: ") +
+            TTexto::Transferencia(Enviado, fTotal, Relogio.elapsed(), Parado.elapsed(), Inicial));
+        Relato.Andamento(Enviado, fTotal);
         QCoreApplication::processEvents();
     }
     if (fCorte)

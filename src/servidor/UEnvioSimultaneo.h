@@ -54,6 +54,7 @@ private:
     qint64 Ler(qint64 Posicao, char *Destino, qint64 Maximo) override;
     qint64 Total() override;
     QByteArray Inicio() override;
+    void Enviados(qint64 Bytes) override { fEnviado = Bytes; }
     void Trabalhar();
 
     const TBackupUsuario fUsuario;
@@ -63,7 +64,7 @@ private:
     std::unique_ptr<TRelato> fRelato;
     std::unique_ptr<TBackup> fBackup;
 
-    QMutex fTrava;    // guards what follows, up to fLido
+    QMutex fTrava;    // guards what follows, up to fInterromper
     QString fCaminho; // where the bytes are read: 7-Zip's file, then the final one
     QFile fArquivo;
     bool fParado = false; // 7-Zip stopped and the final name is not there yet
@@ -73,8 +74,8 @@ private:
     bool fInicioDado = false; // the copy has the final start: a prefix a later send can use
 
     std::atomic<bool> fInterromper{false}; // ends the thread's waits on the link
-    std::atomic<qint64> fLido{0};
-    std::optional<EOrvaErro> fCorte; // the link lost while the rest went after the packing
+    std::atomic<qint64> fEnviado{0};       // answered by the server
+    std::optional<EOrvaErro> fCorte;       // the link lost while the rest went after the packing
     std::atomic<bool> fConectado{false};
     std::atomic<bool> fCompleto{false};
     qint64 fEnviadoDurante = 0;

@@ -44,6 +44,8 @@ public:
     // Once Total is known: the file's first bytes, which the writer rewrote last and so went
     // out stale.
     virtual QByteArray Inicio() = 0;
+    // The first Bytes of the file are on the server (answered), from the copy's thread.
+    virtual void Enviados(qint64 Bytes) = 0;
 };
 
 // One SSH connection to the backup server. Every wait blocks on the socket and keeps the GUI's

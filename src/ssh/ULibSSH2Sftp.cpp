@@ -162,6 +162,7 @@ void TLibSSH2::SFTPSendCrescente(TFonteCrescente &Fonte, const QString &CaminhoD
         if (r < 0)
             SftpFalha(Sftp.p, CaminhoDestino, Lido - (Fim - Ini), -1);
         Ini += r;
+        Fonte.Enviados(Lido - (Fim - Ini));
         fEspera->EventosServir();
     }
     Sftp.Arquivo = nullptr;
