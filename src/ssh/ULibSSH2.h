@@ -39,7 +39,7 @@ public:
     // Up to Maximo bytes from Posicao into Destino; 0 when none are written there yet. May raise
     // (EOrvaCancelado) to end the copy.
     virtual qint64 Ler(qint64 Posicao, char *Destino, qint64 Maximo) = 0;
-    // The final size once the writer is done, else -1.
+    // The final size once the writer is done, else -1. May raise, as Ler.
     virtual qint64 Total() = 0;
     // Once Total is known: the file's first bytes, which the writer rewrote last and so went
     // out stale.

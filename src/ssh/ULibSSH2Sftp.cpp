@@ -111,6 +111,8 @@ void TLibSSH2::SFTPSend(const QString &ArquivoNome, const QString &CaminhoDestin
 void TLibSSH2::SFTPSendCrescente(TFonteCrescente &Fonte, const QString &CaminhoDestino)
 {
     const QString Etapa = QStringLiteral("durante o envio de \"%1\"").arg(CaminhoDestino);
+    // A copy given up already makes no file.
+    Fonte.Total();
     TSftp Sftp(SftpAbrir(Etapa), *fEspera);
     Sftp.Arquivo = SftpArquivoAbrir(Sftp.p, CaminhoDestino, 0);
     LIBSSH2_SFTP_HANDLE *h = Sftp.Arquivo;
