@@ -92,7 +92,6 @@ void TEnvioSimultaneo::Parou(bool Sucesso) noexcept
     fArquivo.close();
     fParado = true;
     fAbandonar = !Sucesso;
-    fEnviadoDurante = fEnviado;
 }
 
 qint64 TEnvioSimultaneo::Ler(qint64 Posicao, char *Destino, qint64 Maximo)

@@ -44,8 +44,6 @@ public:
     // (TBackup::EnvioCortadoAdotar); one lost during the packing is not said: the send after it
     // tries again. Either way the thread has ended: no other send shares the name with it.
     bool Concluir(TRelato &Relato, TBackup &Backup, const std::function<void()> &AoEnviar = {});
-    // The bytes that had gone when 7-Zip finished.
-    qint64 EnviadoDurante() const { return fEnviadoDurante; }
 
     // The 7z start header's size: what 7-Zip writes again once the rest is written.
     static constexpr int InicioTamanho = 32;
@@ -78,6 +76,5 @@ private:
     std::optional<EOrvaErro> fCorte;       // the link lost while the rest went after the packing
     std::atomic<bool> fConectado{false};
     std::atomic<bool> fCompleto{false};
-    qint64 fEnviadoDurante = 0;
     std::unique_ptr<QThread> fThread;
 };

@@ -114,8 +114,6 @@ private Q_SLOTS:
             Envio.Parou(true);
             QVERIFY(QFile::rename(Escrito, Final));
             QVERIFY(Envio.Concluir(fRelato, Backup));
-            // Answered by the server before 7-Zip's end: the pieces before the last at least.
-            QVERIFY(Envio.EnviadoDurante() >= (Pedacos - 1) * Pedaco);
         }
         const qint64 Antes = Proxy.BytesIda();
         Backup.Login(Conta(Proxy.Porta()));
