@@ -146,7 +146,11 @@ bool TEnvioSimultaneo::Concluir(TRelato &Relato, TBackup &Backup,
         QMutexLocker Trava(&fTrava);
         QFile Final(fArquivoFinal);
         if (!fParado || fAbandonar || !Final.open(QIODevice::ReadOnly)) {
+            // Ended at once: the send after it may write the same name.
             fAbandonar = true;
+            fInterromper = true;
+            Trava.unlock();
+            fThread->wait();
             return false;
         }
         fInicio = Final.read(InicioTamanho);
