@@ -6,6 +6,8 @@
 #include "UNomeArquivo.h"
 #include "USha512.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +72,10 @@ public:
 private:
     QString fNome;
 };
+
+// How often, and how far apart, a partial copy's size is read until it stops growing.
+constexpr int ParcialConferencias = 6;
+constexpr int ParcialPausaMs = 500;
 
 QString Nativo(const QString &Caminho)
 {
@@ -382,7 +388,21 @@ qint64 TBackup::RetomadaInicio(const QString &ArquivoLocal, const QString &Parci
     TLibSSH2 &Cliente = SSH();
     qint64 Tamanho = -1;
     try {
-        Tamanho = Cliente.SFTPTamanho(Parcial);
+        // Right after a cut the server's side of the old copy may still be writing what it had
+        // read: only a part that stopped growing, or is whole, is one to go on from.
+        const qint64 Inteiro = QFileInfo(ArquivoLocal).size();
+        for (int Vez = 0; Vez < ParcialConferencias; ++Vez) {
+            const qint64 Antes = Tamanho;
+            Tamanho = Cliente.SFTPTamanho(Parcial);
+            if (Tamanho <= 0 || Tamanho == Antes || Tamanho >= Inteiro)
+                break;
+            if (Vez + 1 == ParcialConferencias)
+                return 0;
+            for (QDeadlineTimer Pausa(ParcialPausaMs); !Pausa.hasExpired();) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                TEstado::CancelamentoVerificar();
+            }
+        }
     } catch (const EOrvaErro &Erro) {
         // A server without SFTP still takes a send from the start by SCP.
         if (Erro.Causa() == TCausa::ConexaoPerdida)

@@ -1008,8 +1008,12 @@ private Q_SLOTS:
         QStringList Ficaram = Itens(Remoto());
         for (const QString &Antigo : NoServidor)
             Ficaram.removeOne(Antigo);
-        QCOMPARE(Ficaram.filter(QStringLiteral(".orv-parcial")).size(),
-                 Etapa.contains("[4/4]") ? 1 : 0);
+        // While packing, the copy sent beside 7-Zip may have begun its part too.
+        const qsizetype Partes = Ficaram.filter(QStringLiteral(".orv-parcial")).size();
+        if (Etapa.contains("[2/4]"))
+            QVERIFY2(Partes <= 1, qPrintable(Ficaram.join(QLatin1Char(' '))));
+        else
+            QCOMPARE(Partes, Etapa.contains("[4/4]") ? 1 : 0);
         for (const QString &Parcial : Ficaram.filter(QStringLiteral(".orv-parcial")))
             QVERIFY(QFile::remove(Remoto() + QLatin1Char('/') + Parcial));
         QCOMPARE(Itens(Remoto()), NoServidor);
